@@ -1,0 +1,8 @@
+// File streams and the string functions: the C library's names on both targets.
+#pragma once
+
+// System code may use exactly these: fopen ("rb", "r+b", "w+b"), fread,
+// fwrite, fclose, remove, rename; memcpy, memset, memmove, strlen, strcpy,
+// strcat. On DOS they come from our own small C library over DOS calls.
+#include <stdio.h>
+#include <string.h>
