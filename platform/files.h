@@ -6,3 +6,12 @@
 // strcat. On DOS they come from our own small C library over DOS calls.
 #include <stdio.h>
 #include <string.h>
+
+// The characters that end a directory part of a path: DOS takes the drive
+// colon and both slashes, Linux only '/' (a backslash or colon is part of a
+// Linux file name).
+#ifdef QUIMP_TARGET_DOS
+#define PATH_SEPARATORS "\\/:"
+#else
+#define PATH_SEPARATORS "/"
+#endif
