@@ -162,10 +162,9 @@ void write_cell(int page, int row, int column, uint16_t word) {
 }
 
 void clear_text_screen() {
-    for (int page = 0; page < VIDEO_PAGES; ++page)
-        for (int row = 0; row < SCREEN_ROWS; ++row)
-            for (int column = 0; column < SCREEN_COLUMNS; ++column)
-                write_cell(page, row, column, BLANK_CELL);
+    for (int row = 0; row < SCREEN_ROWS; ++row)
+        for (int column = 0; column < SCREEN_COLUMNS; ++column)
+            write_cell(0, row, column, BLANK_CELL);
 }
 
 uint16_t cell(int row, int column) { return read_cell(0, row, column); }

@@ -40,7 +40,7 @@ MachineState &machine();
 uint16_t read_cell(int page, int row, int column);
 void write_cell(int page, int row, int column, uint16_t word);
 
-// Blanks the display's text screen: every cell of all pages 0720h.
+// Blanks the display's text screen: every cell of page 0 0720h.
 void clear_text_screen();
 
 // The display's text as plain lines: trailing blanks and empty rows cut.
