@@ -101,7 +101,11 @@ void console_reset() {
 }
 
 void console_put_char(uint8_t character) {
-    put_char(character);
+    // DOS passes a character as it is: a line feed alone keeps the column.
+    if (console.output == ConsoleOutput::screen)
+        teletype(character);
+    else
+        put_char(character);
     flush_output();
 }
 

@@ -186,19 +186,4 @@ TEST(MachineAdapter, DateCallWithoutTheMultitaskerLettersIsNoCheck) {
     EXPECT_EQ(regs.x.ax, 0x2B01);
 }
 
-TEST(MachineAdapter, DosCharacterOutputRingsTheBellAndWritesOtherCharacters) {
-    host::machine_reset();
-    host::console_use(host::ConsoleOutput::stream, host::ConsoleInput::stream, nullptr, nullptr);
-    int hook_bells = 0;
-    host::MachineHooks hooks;
-    hooks.bell = [&] { ++hook_bells; };
-    host::machine_hooks(hooks);
-    call(INT_DOS, 0x0200, 0, 0, 0x0007);
-    call(INT_DOS, 0x0200, 0, 0, 'k');
-    EXPECT_EQ(host::bell_count(), 1);
-    EXPECT_EQ(hook_bells, 1);
-    EXPECT_EQ(host::console_captured(), "k");
-    host::machine_reset();
-}
-
 }  // namespace

@@ -1,4 +1,4 @@
-// The emulated PC's keyboard BIOS, console lines and the end of a headless run.
+// The emulated PC's keyboard BIOS, DOS character output, console lines and the end of a headless run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,6 +27,14 @@ uint16_t read_key() {
     Regs regs{};
     pc_interrupt(INT_KEYBOARD, &regs);
     return regs.x.ax;
+}
+
+void dos_output(uint8_t character) {
+    Regs regs{};
+    regs.h.ah = 0x02;
+    regs.h.dl = character;
+    pc_interrupt(INT_DOS, &regs);
+    EXPECT_EQ(regs.h.al, character);
 }
 
 void capture_output() {
@@ -87,6 +95,31 @@ TEST(MachineHeadless, WaitWithNoTerminalShowsTheScreenAndEnds) {
     // nothing follows the last row with text.
     EXPECT_EXIT(headless_wait(false), testing::ExitedWithCode(1), "^\n\n   Error  here\n$");
     EXPECT_EXIT(headless_wait(true), testing::ExitedWithCode(1), "^\n\n   Error  here\n$");
+}
+
+TEST(MachineDos, CharacterOutputRingsTheBellAndWritesOtherCharacters) {
+    host::machine_reset();
+    host::console_use(host::ConsoleOutput::stream, host::ConsoleInput::stream, nullptr, nullptr);
+    int hook_bells = 0;
+    host::MachineHooks hooks;
+    hooks.bell = [&] { ++hook_bells; };
+    host::machine_hooks(hooks);
+    dos_output(0x0007);
+    dos_output('k');
+    EXPECT_EQ(host::bell_count(), 1);
+    EXPECT_EQ(hook_bells, 1);
+    EXPECT_EQ(host::console_captured(), "k");
+    host::machine_reset();
+}
+
+TEST(MachineDos, CharacterOutputToTheScreenPassesALineFeedAsItIs) {
+    host::machine_reset();
+    host::console_use(host::ConsoleOutput::screen, host::ConsoleInput::stream, nullptr, nullptr);
+    dos_output('k');
+    dos_output('\n');
+    EXPECT_EQ(host::cell(0, 0), 0x076B);
+    EXPECT_EQ(host::cursor().row, 1);
+    EXPECT_EQ(host::cursor().column, 1);
 }
 
 TEST(MachineConsole, LinesGoToTheStreamAsTheyAre) {
