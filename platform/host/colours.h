@@ -1,0 +1,43 @@
+// Text attributes as terminal styles: an attribute byte to the SGR sequence that shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// What colours the terminal takes.
+enum class ColourDepth {
+    none,        // NO_COLOR or a monochrome terminal: bold, underline, reverse only
+    eight,       // SGR 30-37/40-47; a bright foreground shows as bold
+    sixteen,     // SGR 90-97 for the bright foregrounds
+    palette256,  // SGR 38;5;n: the palette entries nearest the CGA colours
+    truecolour,  // SGR 38;2;r;g;b: the CGA colours exactly
+};
+
+struct Rgb {
+    uint8_t red, green, blue;
+};
+
+// The 16 colours of the CGA palette, in attribute order (1 blue, 6 brown).
+Rgb cga_colour(int index);
+// The entry of the 256-colour palette (16 to 255) nearest a CGA colour.
+int palette256_index(int cga_index);
+
+// How a cell looks: its full SGR sequence (starting from a reset) and whether
+// its character shows at all (mode 7 attribute 00h is black on black).
+struct CellStyle {
+    std::string sgr;
+    bool visible;
+};
+
+// `monochrome`: the screen is in mode 7 and the attribute means underline,
+// intensity and reverse as on the monochrome display. Bit 7 (blink) is
+// ignored: the background keeps its low intensity and the text stands still.
+CellStyle cell_style(uint8_t attribute, bool monochrome, ColourDepth depth);
+
+// From what terminfo says (`colours` from "colors", `direct` from RGB/Tc),
+// COLORTERM and NO_COLOR (null when unset).
+ColourDepth colour_depth(int colours, bool direct, const char *colorterm, const char *no_color);
+
+}  // namespace host

@@ -1,0 +1,156 @@
+// The terminal under the emulated PC: the screen drawn on it, keys read from it.
+#include "platform/host/terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/host/colours.h"
+#include "platform/host/key_decoder.h"
+#include "platform/host/machine.h"
+#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal_render.h"
+#include "platform/host/tty_session.h"
+
+namespace host {
+
+namespace {
+
+// A lone ESC is the Escape key when nothing follows within this time.
+constexpr int ESCAPE_TIMEOUT_MS = 50;
+constexpr std::size_t READ_CHUNK = 256;
+constexpr uint8_t MONO_TEXT_MODE = 7;
+const char BELL[] = "\a";
+
+}  // namespace
+
+struct Terminal::State {
+    TtySession tty;
+    TerminalCaps caps;
+    KeyDecoder decoder;
+    std::unique_ptr<TerminalRenderer> renderer;
+    bool attached = false;
+
+    void apply_size() {
+        int rows = SCREEN_ROWS, columns = SCREEN_COLUMNS;
+        tty.size(&rows, &columns);
+        renderer->set_size(rows, columns);
+    }
+
+    // A stop and resume or a resize leaves the terminal's contents unknown.
+    void take_signals() {
+        if (TtySession::resumed()) {
+            tty.enter_raw();
+            renderer->invalidate();
+        }
+        if (TtySession::resized()) apply_size();
+    }
+
+    void draw() {
+        take_signals();
+        Frame frame;
+        for (int row = 0; row < Frame::ROWS; ++row) {
+            for (int column = 0; column < Frame::COLUMNS; ++column) {
+                frame.cells[row][column] = cell(row, column);
+            }
+        }
+        Cursor at = cursor();
+        frame.cursor_row = at.row;
+        frame.cursor_column = at.column;
+        frame.monochrome = video_mode() == MONO_TEXT_MODE;
+        std::string out = renderer->render(frame);
+        if (!out.empty()) tty.write_all(out);
+    }
+};
+
+Terminal::Terminal() : state_(std::make_unique<State>()) {}
+
+Terminal::~Terminal() { finish(); }
+
+TerminalStart Terminal::start(std::string *message) {
+    State &s = *state_;
+    bool in_is_tty = isatty(STDIN_FILENO);
+    bool out_is_tty = isatty(STDOUT_FILENO);
+    if (!s.tty.open()) {
+        console_use(ConsoleOutput::stream, ConsoleInput::stream);
+        return TerminalStart::headless;
+    }
+    int rows = 0, columns = 0;
+    if (s.tty.size(&rows, &columns) &&
+        (rows < MIN_TERMINAL_ROWS || columns < MIN_TERMINAL_COLUMNS)) {
+        *message = "the terminal has " + std::to_string(columns) + " columns and " +
+                   std::to_string(rows) + " rows; it needs at least " +
+                   std::to_string(MIN_TERMINAL_COLUMNS) + " columns and " +
+                   std::to_string(MIN_TERMINAL_ROWS) + " rows";
+        return TerminalStart::unusable;
+    }
+
+    s.caps = terminal_caps(std::getenv("TERM"));
+    for (const auto &key : s.caps.keys) s.decoder.add(key.first, key.second);
+    ColourDepth depth = colour_depth(s.caps.colours, s.caps.direct, std::getenv("COLORTERM"),
+                                     std::getenv("NO_COLOR"));
+    s.renderer = std::make_unique<TerminalRenderer>(depth);
+    s.apply_size();
+    if (!s.tty.enter_raw()) {
+        *message = "cannot set up the terminal";
+        return TerminalStart::unusable;
+    }
+    s.attached = true;
+
+    console_use(out_is_tty ? ConsoleOutput::screen : ConsoleOutput::stream,
+                in_is_tty ? ConsoleInput::keyboard : ConsoleInput::stream);
+    MachineHooks hooks;
+    hooks.wait_key = [this](uint16_t *keystroke) { return wait_key(keystroke); };
+    hooks.refresh = [this] { refresh(); };
+    hooks.bell = [this] { bell(); };
+    machine_hooks(hooks);
+    s.draw();
+    return TerminalStart::attached;
+}
+
+void Terminal::finish() {
+    State &s = *state_;
+    if (!s.attached) return;
+    s.draw();
+    s.tty.restore();
+    s.attached = false;
+    machine_hooks({});
+}
+
+void Terminal::refresh() {
+    if (state_->attached) state_->draw();
+}
+
+void Terminal::bell() {
+    if (state_->attached) state_->tty.write_all(BELL);
+}
+
+bool Terminal::wait_key(uint16_t *keystroke) {
+    State &s = *state_;
+    if (!s.attached) return false;
+    s.draw();
+    for (;;) {
+        if (s.decoder.next(keystroke)) return true;
+        pollfd ready = {s.tty.fd(), POLLIN, 0};
+        int n = poll(&ready, 1, s.decoder.waiting() ? ESCAPE_TIMEOUT_MS : -1);
+        if (n < 0 && errno == EINTR) {
+            s.draw();  // a resize or a resume redraws
+            continue;
+        }
+        if (n < 0) return false;
+        if (n == 0) {
+            s.decoder.timeout();
+            continue;
+        }
+        char buffer[READ_CHUNK];
+        ssize_t got = read(s.tty.fd(), buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // End of file or an error: the terminal is gone and no key can come.
+        if (got <= 0) return false;
+        s.decoder.feed(std::string_view(buffer, std::size_t(got)));
+    }
+}
+
+}  // namespace host
