@@ -17,7 +17,6 @@ enum : uint8_t {
     VIDEO_SCROLL_DOWN = 0x07,
     DOS_PUT_CHAR = 0x02,
 };
-enum : int16_t { BYTES_PER_CELL = 2 };
 
 // Indents come from here; no window on an 80-column screen needs more.
 static const char CENTRING_SPACES[] = "                                           ";
@@ -39,16 +38,14 @@ static Interior interior_of(const WindowRecord *window) {
 }
 
 static void write_char(int16_t row, int16_t column, int16_t code, int16_t attribute) {
-    if (use_bios) {
-        // The BIOS writes at the hardware cursor, which a closed window above
-        // this one or a rectangle saved on the BIOS path may have left elsewhere.
-        set_cursor(row, column);
-        bios_write_cell(code, attribute);
+    if (!use_bios) {
+        put_cell(row, column, attribute, code);
         return;
     }
-    uint16_t offset = (uint16_t)((row * CELLS_PER_ROW + column) * BYTES_PER_CELL);
-    pc_poke(screen_segment, offset, (uint8_t)code);
-    pc_poke(screen_segment, (uint16_t)(offset + 1), (uint8_t)attribute);
+    // The BIOS writes at the hardware cursor, which a closed window above this
+    // one or a rectangle saved on the BIOS path may have left elsewhere.
+    set_cursor(row, column);
+    bios_write_cell(code, attribute);
 }
 
 int16_t window_putc(int16_t code) {
