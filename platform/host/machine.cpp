@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/cp437.h"
 #include "platform/host/machine_state.h"
 
 namespace host {
@@ -199,20 +200,24 @@ void ring_bell() {
 
 namespace {
 
-// Control characters would move a reader's cursor: they show as blanks.
-char printable(uint8_t character) {
-    return character < 0x20 || character == 0x7F ? ' ' : char(character);
-}
+// Codes that show as nothing: they are cut at a row's end like spaces.
+bool is_blank(uint8_t code) { return code == 0x00 || code == ' ' || code == 0xFF; }
 
 }  // namespace
 
 std::string screen_text() {
     std::vector<std::string> rows;
     for (int row = 0; row < SCREEN_ROWS; ++row) {
+        int end = video_columns();
+        while (end > 0 && is_blank(uint8_t(cell(row, end - 1)))) --end;
         std::string line;
-        for (int column = 0; column < video_columns(); ++column)
-            line += printable(uint8_t(cell(row, column)));
-        line.erase(line.find_last_not_of(' ') + 1);
+        for (int column = 0; column < end; ++column) {
+            uint8_t code = uint8_t(cell(row, column));
+            if (is_blank(code))
+                line += ' ';
+            else
+                line += cp437_glyph(code);
+        }
         rows.push_back(line);
     }
     while (!rows.empty() && rows.back().empty()) rows.pop_back();

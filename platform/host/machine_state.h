@@ -43,7 +43,7 @@ void write_cell(int page, int row, int column, uint16_t word);
 // Blanks the display's text screen: every cell of page 0 0720h.
 void clear_text_screen();
 
-// The display's text as plain lines: trailing blanks and empty rows cut.
+// The display's text as lines of UTF-8 glyphs: trailing blanks and empty rows cut.
 std::string screen_text();
 
 // Rings the bell: counted, and passed to the terminal.

@@ -87,14 +87,15 @@ TEST(MachineHeadless, WaitWithNoTerminalShowsTheScreenAndEnds) {
             hooks.wait_key = [](uint16_t *) { return false; };
             host::machine_hooks(hooks);
         }
-        const char *text = "Error\x01 here   ";
+        const char *text = "\xC9" "Error\x01 here\xFF  ";
         for (int i = 0; text[i]; ++i) pc_poke(0xB800, uint16_t((2 * 80 + 3 + i) * 2), uint8_t(text[i]));
         read_key();
     };
-    // Rows 0 and 1 stay as empty lines; control characters show as blanks;
-    // nothing follows the last row with text.
-    EXPECT_EXIT(headless_wait(false), testing::ExitedWithCode(1), "^\n\n   Error  here\n$");
-    EXPECT_EXIT(headless_wait(true), testing::ExitedWithCode(1), "^\n\n   Error  here\n$");
+    // Rows 0 and 1 stay as empty lines; every code shows as its glyph;
+    // trailing blanks and the empty rows below the text are cut.
+    const char *shown = "^\n\n   \u2554Error\u263A here\n$";
+    EXPECT_EXIT(headless_wait(false), testing::ExitedWithCode(1), shown);
+    EXPECT_EXIT(headless_wait(true), testing::ExitedWithCode(1), shown);
 }
 
 TEST(MachineDos, CharacterOutputRingsTheBellAndWritesOtherCharacters) {
