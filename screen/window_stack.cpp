@@ -24,7 +24,7 @@ const uint8_t border_chars[BORDER_POSITIONS * BORDER_STYLES] = {
     0xB3, 0xBA, 0xBA, 0xB3, 0xDE, 0x20,  // right edge
 };
 
-static int16_t report(int16_t status) {
+int16_t window_report(int16_t status) {
     win_status = status;
     return status;
 }
@@ -67,17 +67,17 @@ static void pop(void) {
 uint16_t open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
                      int16_t border_attr, int16_t fill_attr) {
     if (style < 0 || style >= BORDER_STYLES) {
-        report(W_BAD_STYLE);
+        window_report(W_BAD_STYLE);
         return 0;
     }
     int16_t w = style == BORDER_NONE ? 0 : 1;
     if (bottom - w < top || right - w < left) {
-        report(W_OUT_OF_RANGE);
+        window_report(W_OUT_OF_RANGE);
         return 0;
     }
     WindowRecord *record = (WindowRecord *)mem_alloc(sizeof(WindowRecord));
     if (!record) {
-        report(W_NO_MEMORY);
+        window_report(W_NO_MEMORY);
         return 0;
     }
     push(record);
@@ -85,7 +85,7 @@ uint16_t open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, i
     if (!saved) {
         pop();
         mem_free(record);
-        report(W_NO_MEMORY);
+        window_report(W_NO_MEMORY);
         return 0;
     }
     if (w) draw_border(top, left, bottom, right, style, border_attr);
@@ -116,33 +116,33 @@ uint16_t open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, i
     // The window must count as open before its cursor can be placed.
     ++window_count;
     window_gotoxy(0, 0);
-    report(W_OK);
+    window_report(W_OK);
     return window_serial;
 }
 
 int16_t close_window(void) {
-    if (window_count == 0) return report(W_NO_WINDOW);
+    if (window_count == 0) return window_report(W_NO_WINDOW);
     WindowRecord *record = top_window;
     restore_rect(record->saved);
     --window_count;
     pop();
     mem_free(record);
-    return report(W_OK);
+    return window_report(W_OK);
 }
 
 int16_t window_gotoxy(int16_t row, int16_t column) {
-    if (window_count == 0) return report(W_NO_WINDOW);
+    if (window_count == 0) return window_report(W_NO_WINDOW);
     WindowRecord *window = top_window;
     int16_t w = window->border_width;
     // Negative positions would put the cursor on the frame or outside the
     // window, where text would land on screen nobody saved.
-    if (row < 0 || column < 0) return report(W_OUT_OF_RANGE);
+    if (row < 0 || column < 0) return window_report(W_OUT_OF_RANGE);
     // Compared in 32 bits so that a large row cannot wrap back into range.
     int32_t r = (int32_t)window->top + w + row;
     int32_t c = (int32_t)window->left + w + column;
-    if (r > window->bottom - w || c > window->right - w) return report(W_OUT_OF_RANGE);
+    if (r > window->bottom - w || c > window->right - w) return window_report(W_OUT_OF_RANGE);
     window->cursor_row = (uint8_t)r;
     window->cursor_col = (uint8_t)c;
     set_cursor((int16_t)r, (int16_t)c);
-    return report(W_OK);
+    return window_report(W_OK);
 }

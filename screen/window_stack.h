@@ -38,6 +38,9 @@ int16_t close_window(void);
 // Places the top window's cursor, counted from its interior's top-left cell.
 int16_t window_gotoxy(int16_t row, int16_t column);
 
+// Stores `status` in win_status and returns it: how every window operation ends.
+int16_t window_report(int16_t status);
+
 // Draws a frame of style 0 to 4 with put_cell.
 void draw_border(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
                  int16_t attribute);

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/pc.h"
 #include "screen/cells.h"
+#include "screen/window_stack.h"
 
 enum : int16_t {
     CODE_BELL = 7,
@@ -21,11 +22,6 @@ enum : uint8_t {
 // Indents come from here; no window on an 80-column screen needs more.
 static const char CENTRING_SPACES[] = "                                           ";
 enum : int16_t { CENTRING_MAX = sizeof CENTRING_SPACES - 1 };
-
-static int16_t report(int16_t status) {
-    win_status = status;
-    return status;
-}
 
 struct Interior {
     int16_t top, left, bottom, right;
@@ -49,11 +45,11 @@ static void write_char(int16_t row, int16_t column, int16_t code, int16_t attrib
 }
 
 int16_t window_putc(int16_t code) {
-    if (window_count == 0) return report(W_NO_WINDOW);
+    if (window_count == 0) return window_report(W_NO_WINDOW);
     WindowRecord *window = top_window;
     Interior in = interior_of(window);
     // A window of frame only has no cell to write to and no line to scroll.
-    if (in.bottom < in.top || in.right < in.left) return report(W_OK);
+    if (in.bottom < in.top || in.right < in.left) return window_report(W_OK);
     int16_t r = window->cursor_row;
     int16_t c = window->cursor_col;
 
@@ -96,17 +92,17 @@ int16_t window_putc(int16_t code) {
     window->cursor_row = (uint8_t)r;
     window->cursor_col = (uint8_t)c;
     set_cursor(r, c);
-    return report(W_OK);
+    return window_report(W_OK);
 }
 
 int16_t window_puts(const char *text) {
-    if (window_count == 0) return report(W_NO_WINDOW);
+    if (window_count == 0) return window_report(W_NO_WINDOW);
     for (const char *p = text; *p; ++p) window_putc((int16_t)(signed char)*p);
-    return report(W_OK);
+    return window_report(W_OK);
 }
 
 int16_t window_puts_centered(const char *text) {
-    if (window_count == 0) return report(W_NO_WINDOW);
+    if (window_count == 0) return window_report(W_NO_WINDOW);
     size_t length = strlen(text);
     int16_t width = (int16_t)(top_window->right - top_window->left);
     int16_t indent = 0;
@@ -122,13 +118,13 @@ int16_t window_puts_centered(const char *text) {
 }
 
 int16_t scroll_window(int16_t lines, int16_t up) {
-    if (window_count == 0) return report(W_NO_WINDOW);
+    if (window_count == 0) return window_report(W_NO_WINDOW);
     const WindowRecord *window = top_window;
     int16_t height = (int16_t)(window->scroll_bottom - window->scroll_top + 1);
     // A negative count would reach the BIOS as a large one; a rectangle with
     // no rows has nothing to move.
     if (lines < 0 || height <= 0 || window->scroll_right < window->scroll_left)
-        return report(W_OK);
+        return window_report(W_OK);
     if (lines > height) lines = height;
     Regs regs = {};
     regs.h.ah = up ? VIDEO_SCROLL_UP : VIDEO_SCROLL_DOWN;
@@ -139,7 +135,7 @@ int16_t scroll_window(int16_t lines, int16_t up) {
     regs.h.dh = window->scroll_bottom;
     regs.h.dl = window->scroll_right;
     pc_interrupt(INT_VIDEO, &regs);
-    return report(W_OK);
+    return window_report(W_OK);
 }
 
 int16_t next_tab_stop(int16_t column, int16_t width) {
