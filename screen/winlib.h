@@ -26,6 +26,14 @@ enum : int16_t {
 
 // ---- Status codes ----------------------------------------------------------
 
+// On the host, POSIX's <unistd.h> defines W_OK as an access-mode macro, which
+// would turn the status code below into the number 2. Take it in first and
+// drop the macro, so that the order of includes does not matter.
+#if !defined(QUIMP_TARGET_DOS) && __has_include(<unistd.h>)
+#include <unistd.h>
+#undef W_OK
+#endif
+
 enum : int16_t {
     W_OK = 0,
     W_NO_MEMORY = 1,
