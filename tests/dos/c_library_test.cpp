@@ -1,0 +1,69 @@
+// Our DOS C library on DOSBox's DOS: file streams, line input and output, the allocator (LIBCHECK.COM).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "harness/dosbox.h"
+#include "harness/process.h"
+
+namespace dostest {
+namespace {
+
+// The lines LIBCHECK reads, in its order: a plain line, an empty one, one
+// with a carriage return inside, one of 300 characters, the line behind it,
+// and a last line ended by the end-of-text character, with bytes behind that.
+std::string check_lines()
+{
+    return "ABC\r\n\r\nA \rB\r\n" + std::string(300, 'L') + "\r\nNEXT\r\nLAST\x1AJUNK\r\n";
+}
+
+TEST(CLibrary, BehavesOnDos)
+{
+    static const char *const checks[] = {
+        "rb of a missing file fails",
+        "an empty name fails",
+        "modes other than rb, r+b and w+b fail",
+        "bytes come back untranslated",
+        "a read at the end is short, then empty",
+        "a read counts whole items only",
+        "w+b cuts an existing file to length 0",
+        "a write of nothing leaves the file whole",
+        "r+b writes over the start",
+        "closing no stream fails",
+        "rename does not replace a file",
+        "rename moves a file",
+        "remove deletes, then fails",
+        "running out of streams fails cleanly",
+        "a line without its carriage return and line feed",
+        "an empty line",
+        "carriage returns inside are dropped",
+        "a long line keeps its start",
+        "the rest of a long line is consumed",
+        "the end of text ends the last line",
+        "the end of input gives an empty line",
+        "blocks until memory runs out, none overlapping",
+        "freed blocks merge",
+        "a block larger than the segment fails",
+    };
+    std::string dir = make_temporary_directory("quimp-dos-libcheck");
+    write_file(dir + "/LINES.TXT", check_lines());
+    DosboxSetup setup;
+    setup.drive_c = dir;
+    setup.batch = {"E:\\LIBCHECK.COM < LINES.TXT > OUT.TXT"};
+    DosboxResult dosbox = run_dosbox(setup);
+    ASSERT_TRUE(dosbox.finished) << dosbox.log;
+
+    std::string out = read_file(dir + "/OUT.TXT");
+    // A line feed inside a line goes out as carriage return and line feed too.
+    EXPECT_EQ(out.substr(0, 18), "LIBCHECK\r\nchecks\r\n");
+    for (const char *check : checks) {
+        SCOPED_TRACE(check);
+        EXPECT_NE(out.find(std::string("\r\nok ") + check + "\r\n"), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace dostest
