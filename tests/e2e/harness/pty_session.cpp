@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,17 @@ struct ChildPlan {
     int stderr_fd = -1;
     int terminal_fd = -1;  // the pty slave, made the controlling terminal
     std::string directory;
+    bool job_control = false;
     int error_pipe = -1;
 };
+
+// Messages on the start-up pipe: the program's pid, or why it did not start.
+struct StartMessage {
+    int tag;
+    int value;
+};
+constexpr int TAG_PID = 'P';
+constexpr int TAG_ERRNO = 'E';
 
 void build_command(const PtyOptions &options, ChildPlan *plan) {
     plan->argv_storage.push_back(options.program);
@@ -66,6 +76,7 @@ void build_command(const PtyOptions &options, ChildPlan *plan) {
     for (std::string &entry : plan->env_storage) plan->envp.push_back(entry.data());
     plan->envp.push_back(nullptr);
     plan->directory = options.directory;
+    plan->job_control = options.job_control;
 }
 
 // A file holding `text`, already unlinked, positioned at its start.
@@ -105,10 +116,51 @@ bool open_stdin(const PtyOptions &options, int *fd, std::string *error) {
     return true;
 }
 
-void child_fail(int error_pipe) {
-    int code = errno;
-    ssize_t ignored = write(error_pipe, &code, sizeof code);
+void send_message(int pipe_fd, int tag, int value) {
+    StartMessage message = {tag, value};
+    ssize_t ignored = write(pipe_fd, &message, sizeof message);
     (void)ignored;
+}
+
+void child_fail(int error_pipe) {
+    send_message(error_pipe, TAG_ERRNO, errno);
+    _exit(EXEC_FAILED_STATUS);
+}
+
+// As a shell with job control does it: the program in a process group of its
+// own, in the foreground, under a session leader that waits for it and ends
+// as it ended. A stop signal then really stops the program (in an orphaned
+// process group the kernel would discard it).
+void run_under_leader(int terminal_fd, int error_pipe) {
+    pid_t program = fork();
+    if (program < 0) child_fail(error_pipe);
+    if (program == 0) {
+        setpgid(0, 0);
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        tcsetpgrp(terminal_fd, getpid());
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return;  // goes on to exec the program
+    }
+    setpgid(program, program);
+    send_message(error_pipe, TAG_PID, program);
+    // The leader holds nothing open: the program's pipes end with the program.
+    for (int fd = 0; fd < HIGHEST_FD_CLOSED; ++fd) close(fd);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM}) {
+        signal(sig, SIG_IGN);
+    }
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    int sig = WTERMSIG(status);
+    signal(sig, SIG_DFL);
+    sigset_t all;
+    sigemptyset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    kill(getpid(), sig);
     _exit(EXEC_FAILED_STATUS);
 }
 
@@ -123,6 +175,12 @@ void child_fail(int error_pipe) {
     if (setsid() < 0) child_fail(plan.error_pipe);
     if (plan.terminal_fd >= 0 && ioctl(plan.terminal_fd, TIOCSCTTY, 0) < 0) {
         child_fail(plan.error_pipe);
+    }
+    // Crashes under test leave no core files behind.
+    rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (plan.job_control && plan.terminal_fd >= 0) {
+        run_under_leader(plan.terminal_fd, plan.error_pipe);
     }
     int in = plan.stdin_fd >= 0 ? plan.stdin_fd : plan.terminal_fd;
     if (in < 0) in = open("/dev/null", O_RDONLY);
@@ -144,7 +202,7 @@ void child_fail(int error_pipe) {
 }
 
 // Forks and starts the child; the error pipe tells an exec failure apart.
-pid_t start_child(ChildPlan *plan, std::string *error) {
+pid_t start_child(ChildPlan *plan, pid_t *program, std::string *error) {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) < 0) {
         *error = std::string("pipe: ") + std::strerror(errno);
@@ -160,14 +218,19 @@ pid_t start_child(ChildPlan *plan, std::string *error) {
     }
     if (pid == 0) run_child(*plan);
     close(pipe_fds[1]);
-    int code = 0;
-    ssize_t n;
-    do {
-        n = read(pipe_fds[0], &code, sizeof code);
-    } while (n < 0 && errno == EINTR);
+    *program = pid;
+    StartMessage message;
+    int failure = 0;
+    for (;;) {
+        ssize_t n = read(pipe_fds[0], &message, sizeof message);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != static_cast<ssize_t>(sizeof message)) break;
+        if (message.tag == TAG_PID) *program = message.value;
+        if (message.tag == TAG_ERRNO) failure = message.value;
+    }
     close(pipe_fds[0]);
-    if (n == static_cast<ssize_t>(sizeof code)) {
-        *error = "cannot start " + plan->argv_storage[0] + ": " + std::strerror(code);
+    if (failure != 0) {
+        *error = "cannot start " + plan->argv_storage[0] + ": " + std::strerror(failure);
         waitpid(pid, nullptr, 0);
         return -1;
     }
@@ -260,7 +323,7 @@ PtySession::PtySession(const PtyOptions &options)
         ready = make_pipe(&stderr_pipe_, &stderr_write, &error_);
         plan.stderr_fd = stderr_write;
     }
-    if (ready) pid_ = start_child(&plan, &error_);
+    if (ready) pid_ = start_child(&plan, &program_pid_, &error_);
     if (plan.stdin_fd >= 0) close(plan.stdin_fd);
     if (!options.stdout_file.empty() && plan.stdout_fd >= 0) close(plan.stdout_fd);
     close_fd(&stdout_write);
@@ -273,6 +336,7 @@ PtySession::PtySession(const PtyOptions &options)
 
 PtySession::~PtySession() {
     if (pid_ > 0 && !exited_) {
+        kill(program_pid_, SIGKILL);
         kill(pid_, SIGKILL);
         reap(true);
     }
@@ -302,7 +366,7 @@ void PtySession::send(std::string_view bytes) {
 }
 
 void PtySession::signal(int number) {
-    if (pid_ > 0 && !exited_) kill(pid_, number);
+    if (pid_ > 0 && !exited_) kill(program_pid_, number);
 }
 
 void PtySession::resize(int rows, int columns) {
@@ -477,7 +541,8 @@ DetachedResult run_detached(const PtyOptions &options, int timeout_ms) {
     }
     plan.stdout_fd = out_write;
     plan.stderr_fd = err_write;
-    pid_t pid = start_child(&plan, &result.error);
+    pid_t program = -1;
+    pid_t pid = start_child(&plan, &program, &result.error);
     close_fd(&plan.stdin_fd);
     close_fd(&out_write);
     close_fd(&err_write);

@@ -13,6 +13,8 @@
 //   options.stdout_file = "/path";           //   ... or into this file
 //   options.capture_stderr = true;           // stderr into a pipe, read with stderr_text()
 //   options.directory = "/tmp/x";            // working directory of the program
+//   options.job_control = true;              // own process group, as under a shell:
+//                                            //   SIGTSTP then really stops it
 //   e2e::PtySession session(options);
 //   ASSERT_TRUE(session.started()) << session.error();
 //
@@ -100,6 +102,10 @@ struct PtyOptions {
     std::string term = "xterm-256color";  // empty: TERM is not set
     std::map<std::string, std::string> env;
     std::string directory;  // empty: the test's own
+    // The program in a process group of its own under a waiting session
+    // leader, as a shell with job control runs it: only then does SIGTSTP
+    // stop it (an orphaned process group ignores stop signals).
+    bool job_control = false;
 
     std::string stdin_file;
     std::optional<std::string> stdin_text;  // read, then end of file
@@ -118,7 +124,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     const std::string &error() const { return error_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return program_pid_; }
 
     void send(std::string_view bytes);
     void signal(int number);
@@ -152,7 +158,8 @@ private:
 
     std::unique_ptr<VtermScreen> screen_;
     std::string error_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;          // the child waited for
+    pid_t program_pid_ = -1;  // the program (the same unless job_control)
     int master_ = -1;
     int slave_ = -1;  // kept open: the modes can be read after the end
     int stdout_pipe_ = -1;
