@@ -22,8 +22,12 @@
 // and gives false when it ran out; nothing here blocks without one)
 //   session.send("c:\\cat.pic\r");           // bytes as typed (Enter is "\r")
 //   session.send(e2e::KEY_F1);                // xterm key sequences, see below
+//   session.send(e2e::KEY_ESCAPE);            // a lone Escape is told from a sequence only
+//                                            //   by a pause: wait for its effect before
+//                                            //   sending the next key
 //   session.wait_for_text("Done!!!");        // until the screen shows the text
 //   session.wait_until([](const e2e::VtermScreen &s) { return s.cursor().row == 3; });
+//   session.wait_for_output("\x1b[2J", from); // until output() holds the bytes after `from`
 //   session.wait_exit();                     // until it ended and its output is read
 //   session.exit_code();                     // exit status, -1 if killed by a signal
 //   session.exit_signal();                   // the signal that ended it, 0 if none
@@ -36,7 +40,8 @@
 //   session.output()                         // every byte the program wrote to the terminal
 //   session.stdout_text(), stderr_text()     // when captured
 //   session.terminal_modes()                 // the pty's termios now (after the end too)
-//   session.initial_modes()                  // the termios it started with
+//   session.initial_modes()                  // the termios it started with (the
+//                                            //   kernel's defaults: canonical, echo)
 //   e2e::modes_difference(a, b)              // "" when the modes a program must restore match,
 //                                            //   else what differs ("ECHO off, ICANON off")
 //
