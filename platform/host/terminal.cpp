@@ -22,6 +22,7 @@ namespace {
 constexpr int ESCAPE_TIMEOUT_MS = 50;
 constexpr std::size_t READ_CHUNK = 256;
 constexpr uint8_t MONO_TEXT_MODE = 7;
+constexpr int UNKNOWN_TERMINAL_COLOURS = 8;
 const char BELL[] = "\a";
 
 }  // namespace
@@ -89,8 +90,11 @@ TerminalStart Terminal::start(std::string *message) {
 
     s.caps = terminal_caps(std::getenv("TERM"));
     for (const auto &key : s.caps.keys) s.decoder.add(key.first, key.second);
-    ColourDepth depth = colour_depth(s.caps.colours, s.caps.direct, std::getenv("COLORTERM"),
-                                     std::getenv("NO_COLOR"));
+    // Terminfo does not know it, but it takes our ANSI sequences: the eight
+    // ANSI colours are the safe guess.
+    int colours = s.caps.known ? s.caps.colours : UNKNOWN_TERMINAL_COLOURS;
+    ColourDepth depth =
+        colour_depth(colours, s.caps.direct, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
     s.renderer = std::make_unique<TerminalRenderer>(depth);
     s.apply_size();
     if (!s.tty.enter_raw()) {

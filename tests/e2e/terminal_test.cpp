@@ -96,6 +96,8 @@ TEST(Terminal, AttributesOnEachKindOfTerminal) {
          false, false, false},
         {"8 colours: bright as bold", {}, "xterm", 0x1E, "#", "index 3", "index 4", true, false,
          false},
+        {"unknown terminal: the eight ANSI colours", {}, "no-such-terminal", 0x1E, "#", "index 3",
+         "index 4", true, false, false},
         {"NO_COLOR: reverse", {{"NO_COLOR", "1"}}, "xterm-256color", 0x70, "#", "default",
          "default", false, false, true},
         {"NO_COLOR: bold", {{"NO_COLOR", "1"}}, "xterm-256color", 0x0F, "#", "default", "default",
