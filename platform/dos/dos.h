@@ -15,6 +15,7 @@ enum : uint8_t {
     DOS_READ = 0x3F,
     DOS_WRITE = 0x40,
     DOS_DELETE = 0x41,
+    DOS_ATTRIBUTES = 0x43,
     DOS_IOCTL = 0x44,
     DOS_RESIZE_BLOCK = 0x4A,
     DOS_EXEC = 0x4B,

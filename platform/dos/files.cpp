@@ -9,10 +9,12 @@ enum : int16_t { STREAM_COUNT = 15 };
 enum : uint8_t {
     OPEN_READ = 0x00,
     OPEN_READ_WRITE = 0x02,
+    ATTRIBUTES_GET = 0x00,
 };
 
 enum : uint16_t {
     ATTRIBUTE_NORMAL = 0x0000,
+    ATTRIBUTE_READ_ONLY = 0x0001,
     // The most one DOS read or write moves; larger requests go in pieces.
     TRANSFER_MAX = 0xFE00,
     // No buffer in a 64 KiB segment is larger.
@@ -35,6 +37,17 @@ static bool same_text(const char *a, const char *b)
     return *a == *b;
 }
 
+// DOS refuses to write or delete a read-only file, but DOSBox's FAT disk
+// images let it be opened for writing, cut and deleted: ask for the
+// attribute first.
+static bool read_only(const char *name)
+{
+    Regs regs = {};
+    regs.h.al = ATTRIBUTES_GET;
+    regs.x.dx = dos_offset(name);
+    return dos_call(DOS_ATTRIBUTES, &regs) && (regs.x.cx & ATTRIBUTE_READ_ONLY) != 0;
+}
+
 static DosFile *free_stream(void)
 {
     for (int16_t i = 0; i < STREAM_COUNT; ++i)
@@ -52,11 +65,15 @@ FILE *fopen(const char *name, const char *mode)
     if (stream == nullptr)
         return nullptr;
 
+    bool reading = same_text(mode, "rb");
+    if (!reading && read_only(name))
+        return nullptr;
+
     Regs regs = {};
     regs.x.dx = dos_offset(name);
     bool opened;
-    if (same_text(mode, "rb") || same_text(mode, "r+b")) {
-        regs.h.al = same_text(mode, "rb") ? OPEN_READ : OPEN_READ_WRITE;
+    if (reading || same_text(mode, "r+b")) {
+        regs.h.al = reading ? OPEN_READ : OPEN_READ_WRITE;
         opened = dos_call(DOS_OPEN, &regs);
     } else if (same_text(mode, "w+b")) {
         // Creating cuts an existing file to length 0.
@@ -126,6 +143,8 @@ int fclose(FILE *stream)
 
 int remove(const char *name)
 {
+    if (read_only(name))
+        return -1;
     Regs regs = {};
     regs.x.dx = dos_offset(name);
     return dos_call(DOS_DELETE, &regs) ? 0 : -1;

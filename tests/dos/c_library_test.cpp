@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness/dosbox.h"
+#include "harness/floppy.h"
 #include "harness/process.h"
 
 namespace dostest {
@@ -35,6 +36,10 @@ TEST(CLibrary, BehavesOnDos)
         "rename moves a file",
         "remove deletes, then fails",
         "running out of streams fails cleanly",
+        "a read-only file opens for reading",
+        "a read-only file does not open for writing",
+        "a read-only file is not cut",
+        "a read-only file is not removed",
         "a line without its carriage return and line feed",
         "an empty line",
         "carriage returns inside are dropped",
@@ -48,8 +53,11 @@ TEST(CLibrary, BehavesOnDos)
     };
     std::string dir = make_temporary_directory("quimp-dos-libcheck");
     write_file(dir + "/LINES.TXT", check_lines());
+    std::string floppy = dir + "/floppy.img";
+    write_file(floppy, make_floppy({{"RO.BIN", "read-only", FAT_READ_ONLY}}));
     DosboxSetup setup;
     setup.drive_c = dir;
+    setup.setup_commands = {"imgmount a \"" + floppy + "\" -t floppy"};
     setup.batch = {"E:\\LIBCHECK.COM < LINES.TXT > OUT.TXT"};
     DosboxResult dosbox = run_dosbox(setup);
     ASSERT_TRUE(dosbox.finished) << dosbox.log;

@@ -2,8 +2,9 @@
 //
 //   LIBCHECK < LINES.TXT > OUT.TXT
 //
-// Standard input must hold the lines that the line-input checks expect (see
-// the test that runs it); files are made in the current directory.
+// Standard input must hold the lines that the line-input checks expect, and
+// A:\RO.BIN must be a read-only file holding "read-only" (see the test that
+// runs it); other files are made in the current directory.
 #include "platform/console.h"
 #include "platform/entry.h"
 #include "platform/files.h"
@@ -126,6 +127,17 @@ static void check_files(void)
     report(opened > 0 && opened <= STREAM_LIMIT && file != nullptr, "running out of streams fails cleanly");
 }
 
+static void check_read_only(void)
+{
+    static const char name[] = "A:\\RO.BIN";
+    static const char content[] = "read-only";
+    enum : int16_t { CONTENT_SIZE = sizeof content - 1 };
+    report(holds(name, content, CONTENT_SIZE), "a read-only file opens for reading");
+    report(fopen(name, "r+b") == nullptr, "a read-only file does not open for writing");
+    report(fopen(name, "w+b") == nullptr && holds(name, content, CONTENT_SIZE), "a read-only file is not cut");
+    report(remove(name) != 0 && holds(name, content, CONTENT_SIZE), "a read-only file is not removed");
+}
+
 static void check_lines(void)
 {
     report(console_read_line(line, LINE_SIZE) == 3 && strcmp(line, "ABC") == 0,
@@ -176,6 +188,7 @@ int16_t quimp_main(void)
 {
     console_write_line("LIBCHECK\nchecks");
     check_files();
+    check_read_only();
     check_lines();
     check_memory();
     return 0;

@@ -92,7 +92,7 @@ void boot_sector(std::string &image)
 
 }  // namespace
 
-std::string make_floppy(const std::vector<FloppyFile> &given, bool fill_disk)
+std::string make_floppy(const std::vector<FloppyFile> &given, int free_clusters)
 {
     std::string image(TOTAL_SECTORS * SECTOR, '\0');
     boot_sector(image);
@@ -103,10 +103,11 @@ std::string make_floppy(const std::vector<FloppyFile> &given, bool fill_disk)
     std::size_t used = 0;
     for (const FloppyFile &file : files)
         used += (file.data.size() + CLUSTER - 1) / CLUSTER;
-    if (used > CLUSTER_COUNT || files.size() + 1 > ROOT_ENTRIES)
+    std::size_t kept_free = free_clusters < 0 ? 0 : static_cast<std::size_t>(free_clusters);
+    if (used + kept_free > CLUSTER_COUNT || files.size() + 1 > ROOT_ENTRIES)
         throw std::invalid_argument("the files do not fit the disk");
-    if (fill_disk && used < CLUSTER_COUNT)
-        files.push_back({"FILL.BIN", std::string((CLUSTER_COUNT - used) * CLUSTER, '\xF6'), 0});
+    if (free_clusters >= 0 && used + kept_free < CLUSTER_COUNT)
+        files.push_back({"FILL.BIN", std::string((CLUSTER_COUNT - used - kept_free) * CLUSTER, '\xF6'), 0});
 
     unsigned cluster = FIRST_CLUSTER;
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -17,9 +17,10 @@ struct FloppyFile {
     uint8_t attributes = 0;
 };
 
-// The files in the root directory, one behind the other. With `fill_disk`, a
-// last file FILL.BIN takes every cluster left, so that nothing more fits.
-std::string make_floppy(const std::vector<FloppyFile> &files, bool fill_disk);
+// The files in the root directory, one behind the other. With
+// `free_clusters` 0 or more, a last file FILL.BIN takes every cluster but
+// that many (of 1,024 bytes each).
+std::string make_floppy(const std::vector<FloppyFile> &files, int free_clusters = -1);
 
 // The live entries of the root directory, with their contents.
 std::vector<FloppyFile> read_floppy(const std::string &image);

@@ -37,6 +37,22 @@ ProcessResult run_process(const std::vector<std::string> &argv, const ProcessOpt
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);
+    // Made before the fork: runs go on in several threads at once, and the
+    // child may only make calls that take no locks.
+    std::vector<std::string> variables;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        std::string entry = *variable;
+        bool replaced = false;
+        for (const std::string &given : options.environment)
+            replaced = replaced || entry.compare(0, given.find('=') + 1, given, 0, given.find('=') + 1) == 0;
+        if (!replaced)
+            variables.push_back(entry);
+    }
+    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
+    std::vector<char *> environment;
+    for (std::string &variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid < 0)
@@ -48,9 +64,7 @@ ProcessResult run_process(const std::vector<std::string> &argv, const ProcessOpt
         redirect(options.stdin_path, 0, O_RDONLY);
         redirect(options.stdout_path, 1, O_WRONLY | O_CREAT | O_TRUNC);
         redirect(options.stderr_path, 2, O_WRONLY | O_CREAT | O_TRUNC);
-        for (const std::string &variable : options.environment)
-            putenv(const_cast<char *>(variable.c_str()));
-        execvp(args[0], args.data());
+        execvpe(args[0], args.data(), environment.data());
         _exit(127);
     }
 
