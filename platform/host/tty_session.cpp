@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace host {
 
@@ -46,8 +45,7 @@ void on_ending(int number) {
 }
 
 void install(int number, void (*handler)(int), int flags) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
