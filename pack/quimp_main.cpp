@@ -14,11 +14,6 @@ enum : int16_t {
 };
 
 enum : uint8_t {
-    VIDEO_SET_MODE = 0x00,
-    VIDEO_SET_CURSOR = 0x02,
-    VIDEO_SCROLL_UP = 0x06,
-    VIDEO_READ_CELL = 0x08,
-    VIDEO_GET_MODE = 0x0F,
     COLOUR_TEXT_MODE = 3,
     MONO_TEXT_MODE = 7,
     BLINK_BIT = 0x80,

@@ -20,6 +20,31 @@ enum : uint8_t {
     INT_DOS = 0x21,
 };
 
+// The services' functions, passed in AH.
+enum : uint8_t {
+    VIDEO_SET_MODE = 0x00,
+    VIDEO_SET_CURSOR = 0x02,
+    VIDEO_READ_CURSOR = 0x03,
+    VIDEO_SCROLL_UP = 0x06,
+    VIDEO_SCROLL_DOWN = 0x07,
+    VIDEO_READ_CELL = 0x08,
+    VIDEO_WRITE_CELLS = 0x09,
+    VIDEO_TELETYPE = 0x0E,
+    VIDEO_GET_MODE = 0x0F,
+    VIDEO_EGA_INFO = 0x12,
+    VIDEO_DISPLAY_COMBINATION = 0x1A,
+    VIDEO_MULTITASKER_BUFFER = 0xFE,  // answered by DESQview only
+    KEYBOARD_READ = 0x00,
+    DOS_PUT_CHAR = 0x02,
+};
+
+// DESQview's installation check rides on DOS's "set date": AX, CX and DX.
+enum : uint16_t {
+    DOS_MULTITASKER_CHECK = 0x2B01,
+    MULTITASKER_CHECK_CX = 0x4445,  // "DE"
+    MULTITASKER_CHECK_DX = 0x5351,  // "SQ"
+};
+
 // Calls software interrupt `number` (INT_VIDEO, INT_KEYBOARD or INT_DOS) with
 // the registers in `regs` and leaves the registers it returns there.
 void pc_interrupt(uint8_t number, Regs *regs);

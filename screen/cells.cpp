@@ -4,12 +4,6 @@
 #include "platform/memory.h"
 #include "platform/pc.h"
 
-enum : uint8_t {
-    VIDEO_SET_CURSOR = 0x02,
-    VIDEO_READ_CURSOR = 0x03,
-    VIDEO_READ_CELL = 0x08,
-    VIDEO_WRITE_CELLS = 0x09,
-};
 enum : uint8_t { VIDEO_PAGE = 0 };
 enum : int16_t { BYTES_PER_CELL = 2 };
 enum : uint8_t { LOW_BYTE = 0xFF };

@@ -8,12 +8,8 @@ uint16_t screen_segment = COLOUR_SCREEN_SEGMENT;
 int16_t use_bios = 0;
 
 enum : uint8_t {
-    VIDEO_GET_MODE = 0x0F,
-    VIDEO_EGA_INFO = 0x12,
     EGA_INFO_REQUEST = 0x10,  // in BL; an EGA or later replaces it
-    VIDEO_DISPLAY_COMBINATION = 0x1A,
     DISPLAY_COMBINATION_READ = 0x00,
-    VIDEO_MULTITASKER_BUFFER = 0xFE,
     MONO_TEXT_MODE = 7,
     RETRACE_BIT = 0x80,
     HERCULES_ID_BITS = 0x70,
@@ -22,12 +18,7 @@ enum : uint8_t {
     MULTITASKER_ABSENT = 0xFF,
 };
 
-enum : uint16_t {
-    MONO_STATUS_PORT = 0x3BA,
-    MULTITASKER_CHECK = 0x2B01,  // AX of DOS "set date", which DESQview takes over
-    MULTITASKER_CX = 0x4445,     // "DE"
-    MULTITASKER_DX = 0x5351,     // "SQ"
-};
+enum : uint16_t { MONO_STATUS_PORT = 0x3BA };
 
 // Further reads of the status port before a monochrome card counts as an MDA.
 enum : int16_t { RETRACE_SAMPLES = 0x7FFF };
@@ -78,9 +69,9 @@ int16_t classify_adapter(void)
 static bool multitasker_present(void)
 {
     Regs regs = {};
-    regs.x.ax = MULTITASKER_CHECK;
-    regs.x.cx = MULTITASKER_CX;
-    regs.x.dx = MULTITASKER_DX;
+    regs.x.ax = DOS_MULTITASKER_CHECK;
+    regs.x.cx = MULTITASKER_CHECK_CX;
+    regs.x.dx = MULTITASKER_CHECK_DX;
     pc_interrupt(INT_DOS, &regs);
     return regs.h.al != MULTITASKER_ABSENT;
 }

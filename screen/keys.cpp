@@ -3,7 +3,6 @@
 
 #include "platform/pc.h"
 
-enum : uint8_t { KEYBOARD_READ = 0x00 };
 
 const uint8_t ext_scan_codes[EXT_KEY_COUNT + 2] = {
     0x48, 0x50, 0x4B, 0x4D,                          // Up, Down, Left, Right

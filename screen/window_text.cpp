@@ -13,11 +13,6 @@ enum : int16_t {
     CODE_LINE_FEED = 10,
     CODE_CARRIAGE_RETURN = 13,
 };
-enum : uint8_t {
-    VIDEO_SCROLL_UP = 0x06,
-    VIDEO_SCROLL_DOWN = 0x07,
-    DOS_PUT_CHAR = 0x02,
-};
 
 // Indents come from here; no window on an 80-column screen needs more.
 static const char CENTRING_SPACES[] = "                                           ";

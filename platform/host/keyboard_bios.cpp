@@ -6,7 +6,6 @@ namespace host {
 namespace {
 
 enum : uint8_t {
-    KEYBOARD_READ = 0x00,
     KEYBOARD_PEEK = 0x01,
 };
 

@@ -5,20 +5,6 @@ namespace host {
 
 namespace {
 
-enum : uint8_t {
-    VIDEO_SET_MODE = 0x00,
-    VIDEO_SET_CURSOR = 0x02,
-    VIDEO_READ_CURSOR = 0x03,
-    VIDEO_SCROLL_UP = 0x06,
-    VIDEO_SCROLL_DOWN = 0x07,
-    VIDEO_READ_CELL = 0x08,
-    VIDEO_WRITE_CELLS = 0x09,
-    VIDEO_TELETYPE = 0x0E,
-    VIDEO_GET_MODE = 0x0F,
-    VIDEO_EGA_SERVICES = 0x12,
-    VIDEO_COMBINATION = 0x1A,
-    VIDEO_MULTITASKER_BUFFER = 0xFE,
-};
 
 constexpr uint8_t EGA_INFORMATION = 0x10;
 constexpr uint8_t COMBINATION_READ = 0x00;
@@ -168,10 +154,10 @@ void video_bios(Regs *regs) {
         regs->h.ah = video_columns();
         regs->h.bh = 0;
         break;
-    case VIDEO_EGA_SERVICES:
+    case VIDEO_EGA_INFO:
         if (regs->h.bl == EGA_INFORMATION) ega_information(regs);
         break;
-    case VIDEO_COMBINATION:
+    case VIDEO_DISPLAY_COMBINATION:
         if (regs->h.al == COMBINATION_READ) display_combination(regs);
         break;
     case VIDEO_MULTITASKER_BUFFER:

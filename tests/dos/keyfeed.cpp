@@ -62,7 +62,6 @@ enum : uint16_t {
 
 enum : uint8_t {
     MONO_TEXT_MODE = 7,
-    KEYBOARD_READ = 0x00,
     KEYBOARD_READ_EXTENDED = 0x10,
     PATH_MAX = 128,
 };
