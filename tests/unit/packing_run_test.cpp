@@ -334,12 +334,35 @@ TEST_F(PackingRun, EachFailureShowsItsMessageAndEndsWithStatusOne) {
     }
 }
 
+// Root may write to read-only files: for the length of a run it acts as an
+// ordinary user in a folder that user may enter.
+class Unprivileged {
+public:
+    explicit Unprivileged(const fs::path &dir) {
+        if (geteuid() != 0) return;
+        fs::permissions(dir, fs::perms::all, fs::perm_options::add);
+        dropped_ = seteuid(NOBODY) == 0;
+    }
+    ~Unprivileged() {
+        if (dropped_ && seteuid(0) != 0) std::abort();
+    }
+    Unprivileged(const Unprivileged &) = delete;
+    Unprivileged &operator=(const Unprivileged &) = delete;
+
+private:
+    static constexpr uid_t NOBODY = 65534;
+    bool dropped_ = false;
+};
+
 TEST_F(PackingRun, AReadOnlyOutputIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
     write_file("cat.pic", example_picture());
     write_file("cat.QMG", text_bytes("kept"));
-    fs::permissions("cat.QMG", fs::perms::owner_read);
-    RunResult r = run("cat.pic");
+    fs::permissions("cat.QMG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    RunResult r;
+    {
+        Unprivileged as_user(dir_);
+        r = run("cat.pic");
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(shows(r.screen_at_wait, "ERROR opening output file CAT.QMG"));
     EXPECT_EQ(read_file("cat.QMG"), text_bytes("kept"));
