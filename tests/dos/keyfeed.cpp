@@ -100,6 +100,12 @@ static void copy_screen(uint8_t kind)
         copy->cells[i] = pc_peek_word(segment, static_cast<uint16_t>(i * 2));
 }
 
+// AX is the low half of the saved EAX.
+static uint32_t with_ax(uint32_t eax, uint16_t ax)
+{
+    return (eax & 0xFFFF0000u) | ax;
+}
+
 // DOS must not be called from here while it is the caller: files are written
 // only after the program has ended.
 void feed_key(KeyboardCall *call)
@@ -107,12 +113,12 @@ void feed_key(KeyboardCall *call)
     uint8_t function = static_cast<uint8_t>(call->eax >> 8);
     bool from_program = keyboard_caller_cs != SYSTEM_SEGMENT;
     bool have_key = next_key < key_count;
-    uint16_t low_word_mask = 0xFFFF;
 
     if (function != KEYBOARD_READ && function != KEYBOARD_READ_EXTENDED) {
+        // A status call: the next key is shown, not taken.
         if (have_key) {
             keyboard_caller_flags &= static_cast<uint16_t>(~FLAG_ZERO);
-            call->eax = (call->eax & ~uint32_t{low_word_mask}) | keys[next_key];
+            call->eax = with_ax(call->eax, keys[next_key]);
         } else {
             keyboard_caller_flags |= FLAG_ZERO;
         }
@@ -134,7 +140,7 @@ void feed_key(KeyboardCall *call)
         ++waits;
         copy_screen('W');
     }
-    call->eax = (call->eax & ~uint32_t{low_word_mask}) | key;
+    call->eax = with_ax(call->eax, key);
 }
 
 // ---- Before and after ------------------------------------------------------
