@@ -1,6 +1,4 @@
 // Tests of the display probe on each emulated adapter, with and without DESQview.
-// Before gtest: <unistd.h> defines W_OK as a macro, which the window
-// library's status codes would not survive.
 #include "screen/display_probe.h"
 
 #include <gtest/gtest.h>

@@ -8,10 +8,6 @@
 #include <utility>
 #include <vector>
 
-// <unistd.h>, which GoogleTest includes, defines W_OK (an access mode) as a
-// macro that would hide the library's own W_OK.
-#undef W_OK
-
 #include "platform/host/machine.h"
 #include "platform/pc.h"
 #include "screen/window_stack.h"
