@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/success_screen.h"
 #include "harness/pty_session.h"
 
 namespace {
@@ -97,37 +98,10 @@ TEST(PackingRunE2E, SuccessShowsTheDialogueAndWritesThePackedFile) {
     EXPECT_EQ(session.exit_code(), 0);
 
     const e2e::VtermScreen &screen = session.screen();
-    const std::vector<std::string> expected = {
-        "",
-        "",
-        "",
-        "",  // the title line, checked below
-        "",
-        "This is a program to compress a .PIC picture file generated",
-        "by Mouse System's PC Paint program.  The resulting .QMG quimped",
-        "picture file can then be used by the Tikkatap Ver. 4.0.",
-        "",
-        "Please enter the full path and name of the file to quimp.",
-        "",
-        "File name is:",
-        "cat.pic",
-        "",
-        "",
-        "Reading .PIC file ....",
-        "Quimping file....",
-        "Writing .QMG file....",
-        "Done!!!",
-        "",
-        "",
-    };
-    for (int row = 0; row < int(expected.size()); ++row) {
-        if (row == 3) continue;
+    const std::vector<std::string> expected = success_screen_rows("cat.pic");
+    for (int row = 0; row < int(expected.size()); ++row)
         EXPECT_EQ(screen.row_text(row), expected[std::size_t(row)]) << "row " << row;
-    }
-    std::string title = screen.row_text(3);
-    EXPECT_EQ(title.rfind("QUIMP Ver. 2.0  ", 0), 0u) << title;
-    EXPECT_GT(title.size(), 16u) << "an ownership notice follows";
-    EXPECT_LT(title.size(), 80u);
+    EXPECT_LT(expected[3].size(), 80u) << "the title line stays within one row";
     EXPECT_EQ(screen.cursor(), (e2e::Position{21, 0})) << screen.dump();
 
     expect_example_file(scratch.read("cat.QMG"));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/success_screen.h"
 #include "pack/output_name.h"
 #include "pack/picture_layout.h"
 #include "platform/console.h"
@@ -143,29 +144,7 @@ TEST_F(PackingRun, SuccessLeavesTheBannerAndProgressOnTheScreen) {
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.waited);
 
-    const std::vector<std::string> expected = {
-        "",
-        "",
-        "",
-        "QUIMP Ver. 2.0  " OWNERSHIP_NOTICE,
-        "",
-        "This is a program to compress a .PIC picture file generated",
-        "by Mouse System's PC Paint program.  The resulting .QMG quimped",
-        "picture file can then be used by the Tikkatap Ver. 4.0.",
-        "",
-        "Please enter the full path and name of the file to quimp.",
-        "",
-        "File name is:",
-        "cat.pic",
-        "",
-        "",
-        "Reading .PIC file ....",
-        "Quimping file....",
-        "Writing .QMG file....",
-        "Done!!!",
-        "",
-        "",
-    };
+    const std::vector<std::string> expected = success_screen_rows("cat.pic");
     std::vector<std::string> rows = screen_rows();
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
     EXPECT_EQ(host::row_text(11).substr(0, 15), "File name is:  ") << "the prompt ends in a blank";
