@@ -1,5 +1,6 @@
 // Console lines: output to the screen's teletype or a stream, input from the keyboard or a stream.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr uint8_t BACKSPACE = 0x08;
 constexpr uint8_t ENTER = 0x0D;
 constexpr uint8_t ESCAPE = 0x1B;
+constexpr uint8_t CONTROL_C = 0x03;
+constexpr int INTERRUPTED_STATUS = 1;
 constexpr uint8_t LINE_FEED = 0x0A;
 constexpr uint8_t DELETE = 0x7F;
 
@@ -87,6 +90,13 @@ std::string read_keyboard_line() {
             if (!line.empty()) erase_last(line);
         } else if (character == ESCAPE) {
             while (!line.empty()) erase_last(line);
+        } else if (character == CONTROL_C) {
+            // As DOS's line input does: "^C" on a line of its own ends the
+            // program; no file has been touched yet.
+            for (uint8_t c : {uint8_t('^'), uint8_t('C'), uint8_t('\r'), LINE_FEED}) teletype(c);
+            if (m.hooks.refresh) m.hooks.refresh();
+            std::fflush(stdout);
+            std::exit(INTERRUPTED_STATUS);
         } else if (is_printable(character)) {
             line += char(character);
             teletype(character);

@@ -287,4 +287,20 @@ TEST(MachineConsole, KeyboardLineWithNoKeysLeftEndsHeadless) {
     EXPECT_EXIT(read_forever(), testing::ExitedWithCode(1), "^ab\n$");
 }
 
+TEST(MachineConsole, ControlCInAKeyboardLineEndsTheProgram) {
+    auto interrupted_line = [] {
+        host::machine_reset();
+        host::console_use(host::ConsoleOutput::screen, host::ConsoleInput::keyboard, nullptr, nullptr);
+        type("ab");
+        host::push_key(0x2E03);  // Ctrl+C
+        host::push_key(ENTER);
+        char buffer[8];
+        console_read_line(buffer, sizeof buffer);
+        // Reached only when Ctrl+C was taken as part of the line.
+        std::fprintf(stderr, "line \"%s\"\n", buffer);
+        std::exit(0);
+    };
+    EXPECT_EXIT(interrupted_line(), testing::ExitedWithCode(1), "^$");
+}
+
 }  // namespace
