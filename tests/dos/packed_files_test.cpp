@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pictures.h"
 #include "harness/dosbox.h"
 #include "harness/pictures.h"
 #include "harness/process.h"
@@ -57,15 +58,8 @@ uint8_t largest(std::size_t i)
 
 std::string worked_example_2()
 {
-    std::string picture = plain_picture();
-    picture[7] = 1;
-    picture[8] = 2;
-    picture[9] = 3;
-    picture[8019] = 5;
-    picture[8020] = 1;
-    for (std::size_t i = 0; i < BANK_SIZE; ++i)
-        picture[BANK1_OFFSET + i] = '\xAA';
-    return picture;
+    std::vector<uint8_t> picture = second_worked_example();
+    return std::string(picture.begin(), picture.end());
 }
 
 std::vector<PictureCase> picture_cases()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/success_screen.h"
+#include "common/pictures.h"
 #include "harness/pty_session.h"
 
 namespace {
@@ -50,17 +51,7 @@ struct Scratch {
     }
 };
 
-// A literal of three, runs of zeros, two tail bytes and a bank of AAh.
-Bytes example_picture() {
-    Bytes picture(PICTURE_BYTES, 0);
-    picture[7] = 0x01;
-    picture[8] = 0x02;
-    picture[9] = 0x03;
-    picture[8019] = 0x05;
-    picture[8020] = 0x01;
-    for (int i = 8199; i <= 16198; ++i) picture[std::size_t(i)] = 0xAA;
-    return picture;
-}
+Bytes example_picture() { return second_worked_example(); }
 
 Bytes runs(uint8_t control, uint8_t value, int times) {
     Bytes out;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/success_screen.h"
+#include "common/pictures.h"
 #include "pack/output_name.h"
 #include "pack/picture_layout.h"
 #include "platform/console.h"
@@ -44,17 +45,7 @@ void write_file(const fs::path &path, const Bytes &bytes) {
 
 Bytes text_bytes(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
-// The picture of the second worked example: a literal, runs, two tail bytes.
-Bytes example_picture() {
-    Bytes picture(PICTURE_READ_SIZE, 0);
-    picture[7] = 0x01;
-    picture[8] = 0x02;
-    picture[9] = 0x03;
-    picture[8019] = 0x05;
-    picture[8020] = 0x01;
-    for (int i = 8199; i <= 16198; ++i) picture[std::size_t(i)] = 0xAA;
-    return picture;
-}
+Bytes example_picture() { return second_worked_example(); }
 
 Bytes packed(const Bytes &picture) {
     Bytes out(PACKED_FILE_MAX);

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "common/pictures.h"
 #include "pack/byte_run.h"
 #include "pack/picture_layout.h"
 
@@ -61,13 +62,7 @@ TEST(PackPicture, AllZeroPictureGivesThe482BytesOfTheFirstExample) {
 }
 
 TEST(PackPicture, SecondExampleByteForByte) {
-    Bytes picture = blank_picture();
-    picture[7] = 0x01;
-    picture[8] = 0x02;
-    picture[9] = 0x03;
-    picture[8019] = 0x05;
-    picture[8020] = 0x01;
-    for (int i = 8199; i <= 16198; ++i) picture[i] = 0xAA;
+    Bytes picture = second_worked_example();
 
     Bytes bank0 = {0x03, 0x01, 0x02, 0x03};
     for (int i = 0; i < 62; ++i) bank0.insert(bank0.end(), {0xFF, 0x00});
