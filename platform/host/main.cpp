@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/entry.h"
-#include "platform/host/machine.h"
-#include "platform/host/terminal.h"
+#include "platform/host/emulated_pc/machine.h"
+#include "platform/host/terminal/terminal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "harness/dosbox.h"
 #include "harness/process.h"
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "screen/display_probe.h"
 #include "screen/winlib.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/entry.h"
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "platform/pc.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/key_decoder.h"
-#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_caps.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of get_key through the emulated keyboard: character codes and the extended key table.
 #include <gtest/gtest.h>
 
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "screen/keys.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The emulated PC's adapters: what the video BIOS queries, the status port and the multitasker answer.
 #include <gtest/gtest.h>
 
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "platform/pc.h"
 
 namespace {

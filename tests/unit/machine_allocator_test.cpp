@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "platform/memory.h"
 
 namespace {

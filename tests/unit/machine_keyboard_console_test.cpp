@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "platform/pc.h"
 
 namespace {

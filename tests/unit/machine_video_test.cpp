@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "platform/pc.h"
 
 namespace {

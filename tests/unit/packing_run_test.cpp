@@ -22,7 +22,7 @@
 #include "pack/picture_layout.h"
 #include "platform/console.h"
 #include "platform/entry.h"
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "platform/pc.h"
 
 namespace {

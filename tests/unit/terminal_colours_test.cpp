@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/host/colours.h"
+#include "platform/host/terminal/colours.h"
 
 namespace {
 

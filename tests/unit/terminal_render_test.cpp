@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/host/terminal_render.h"
+#include "platform/host/terminal/terminal_render.h"
 
 namespace {
 

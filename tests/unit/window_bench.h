@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/machine.h"
+#include "platform/host/emulated_pc/machine.h"
 #include "platform/pc.h"
 #include "screen/window_stack.h"
 #include "screen/winlib.h"

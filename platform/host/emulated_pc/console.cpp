@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/host/machine_state.h"
+#include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // The terminal under the emulated PC: the screen drawn on it, keys read from it.
-#include "platform/host/terminal.h"
+#include "platform/host/terminal/terminal.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/host/colours.h"
-#include "platform/host/key_decoder.h"
-#include "platform/host/machine.h"
-#include "platform/host/terminal_caps.h"
-#include "platform/host/terminal_render.h"
-#include "platform/host/tty_session.h"
+#include "platform/host/terminal/colours.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/emulated_pc/machine.h"
+#include "platform/host/terminal/terminal_caps.h"
+#include "platform/host/terminal/terminal_render.h"
+#include "platform/host/terminal/tty_session.h"
 
 namespace host {
 

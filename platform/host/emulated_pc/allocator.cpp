@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "platform/host/machine_state.h"
+#include "platform/host/emulated_pc/machine_state.h"
 #include "platform/memory.h"
 
 namespace host {

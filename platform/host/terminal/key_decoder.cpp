@@ -1,5 +1,5 @@
 // Terminal key sequences to IBM PC keystrokes (scan code high, character code low).
-#include "platform/host/key_decoder.h"
+#include "platform/host/terminal/key_decoder.h"
 
 #include "platform/host/cp437.h"
 

@@ -1,10 +1,10 @@
 // What terminfo says of a terminal: its colours and the sequences its keys send.
-#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal/terminal_caps.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/host/key_decoder.h"
+#include "platform/host/terminal/key_decoder.h"
 
 // term.h defines macros named like ordinary words: it comes last.
 #include <curses.h>

@@ -1,5 +1,5 @@
 // DOS, INT 21h: character output and the multitasker's installation check.
-#include "platform/host/machine_state.h"
+#include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
 

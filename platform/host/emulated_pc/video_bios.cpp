@@ -1,5 +1,5 @@
 // Video BIOS, INT 10h: modes, cursor, scrolling, cells at the cursor, teletype and adapter queries.
-#include "platform/host/machine_state.h"
+#include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // The controlling terminal: raw mode, its size, and its modes given back on every way out.
-#include "platform/host/tty_session.h"
+#include "platform/host/terminal/tty_session.h"
 
 #include <fcntl.h>
 #include <signal.h>

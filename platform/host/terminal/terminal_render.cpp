@@ -1,5 +1,5 @@
 // Drawing the emulated text screen on a terminal: only the cells that changed since the last frame.
-#include "platform/host/terminal_render.h"
+#include "platform/host/terminal/terminal_render.h"
 
 #include "platform/host/cp437.h"
 

@@ -1,5 +1,5 @@
 // Text attributes as terminal styles: an attribute byte to the SGR sequence that shows it.
-#include "platform/host/colours.h"
+#include "platform/host/terminal/colours.h"
 
 #include <cstring>
 

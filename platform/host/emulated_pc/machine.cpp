@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/host/cp437.h"
-#include "platform/host/machine_state.h"
+#include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/colours.h"
+#include "platform/host/terminal/colours.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // Keyboard BIOS, INT 16h: the queue of keystrokes and the wait for the next one.
-#include "platform/host/machine_state.h"
+#include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
 
