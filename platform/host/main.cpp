@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/entry.h"
+#include "platform/host/arguments.h"
 #include "platform/host/emulated_pc/machine.h"
 #include "platform/host/terminal/terminal.h"
 
@@ -58,7 +59,11 @@ bool machine_from_environment(host::MachineConfig *config, std::string *problem)
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    int status = 0;
+    if (host::arguments_end_program(argc, argv, &status))
+        return status;
+
     host::MachineConfig config;
     std::string problem;
     if (!machine_from_environment(&config, &problem)) {
@@ -73,7 +78,7 @@ int main() {
         std::fprintf(stderr, "quimp: %s\n", problem.c_str());
         return FAILURE_STATUS;
     }
-    int status = quimp_main();
+    status = quimp_main();
     std::fflush(stdout);
     terminal.finish();
     return status;
