@@ -91,7 +91,8 @@ uint16_t open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, i
     if (w) draw_border(top, left, bottom, right, style, border_attr);
     fill_rect((int16_t)(top + w), (int16_t)(left + w), (int16_t)(bottom - w),
               (int16_t)(right - w), BLANK, fill_attr);
-    ++window_serial;
+    // 0 reports a failed open: after the last serial the count starts at 1 again.
+    if (++window_serial == 0) window_serial = 1;
 
     record->saved = saved;
     record->serial = window_serial;

@@ -241,6 +241,16 @@ TEST_F(WindowStack, SerialNumbersOnlyGrow) {
     EXPECT_EQ(window_serial, 3);
 }
 
+TEST_F(WindowStack, SerialNumbersSkipZeroWhenTheyWrap) {
+    window_serial = 0xFFFE;
+    EXPECT_EQ(open_window(1, 1, 5, 5, 0, 7, 7), 0xFFFF);
+    EXPECT_EQ(close_window(), W_OK);
+    EXPECT_EQ(open_window(1, 1, 5, 5, 0, 7, 7), 1) << "0 would read as a failed open";
+    EXPECT_EQ(win_status, W_OK);
+    EXPECT_EQ(top_window->serial, 1);
+    EXPECT_EQ(close_window(), W_OK);
+}
+
 TEST_F(WindowStack, OverlappingWindowsCloseInReverse) {
     for (const Path &path : PATHS) {
         SCOPED_TRACE(path.name);
