@@ -11,30 +11,22 @@ static bool is_separator(char c, const char *separators)
     return false;
 }
 
-int16_t extension_start(const char *name, const char *separators)
+char *extension_start(char *name, const char *separators)
 {
-    int16_t dot = -1;
-    for (int16_t i = 0; name[i] != '\0'; ++i) {
-        if (name[i] == '.')
-            dot = i;
-        else if (is_separator(name[i], separators))
-            dot = -1;
+    char *dot = nullptr;
+    for (char *p = name; *p != '\0'; ++p) {
+        if (*p == '.')
+            dot = p;
+        else if (is_separator(*p, separators))
+            dot = nullptr;
     }
     return dot;
 }
 
 void make_output_name(char *name, const char *separators)
 {
-    int16_t dot = extension_start(name, separators);
-    if (dot >= 0)
-        name[dot] = '\0';
+    char *dot = extension_start(name, separators);
+    if (dot != nullptr)
+        *dot = '\0';
     strcat(name, OUTPUT_EXTENSION);
-}
-
-void make_temporary_name(const char *output_name, char mark, char *temporary)
-{
-    strcpy(temporary, output_name);
-    size_t length = strlen(temporary);
-    if (length > 0)
-        temporary[length - 1] = mark;
 }

@@ -38,14 +38,6 @@ static const char READ_PREFIX[] = "ERROR reading file ";
 static const char OUTPUT_OPEN_PREFIX[] = "ERROR opening output file ";
 static const char WRITE_PREFIX[] = "ERROR writing to file ";
 
-// The temporary file's last character; the other one when the picture
-// itself has the temporary file's name.
-enum : char {
-    TEMPORARY_MARK = '~',
-    TEMPORARY_MARK_OTHER = '$',
-};
-static const char TEMPORARY_EXTENSION[] = ".QM~";
-
 // ---- Run data ----------------------------------------------------------------
 
 enum : int16_t {
@@ -55,7 +47,6 @@ enum : int16_t {
 
 // The typed line whole, then the output name in its place.
 static char file_name[FILE_NAME_SIZE];
-static char temporary_name[FILE_NAME_SIZE];
 static char failure_message[LONGEST_PREFIX + FILE_NAME_SIZE];
 static uint8_t picture_buffer[PICTURE_READ_SIZE];
 static uint8_t packed_buffer[PACKED_FILE_MAX];
@@ -130,82 +121,29 @@ static int16_t fail(const char *prefix)
 
 // ---- Files -------------------------------------------------------------------
 
-static bool same_ignoring_case(const char *a, const char *b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
 // Reads the picture named in file_name into picture_buffer.
 static int16_t read_picture(void)
 {
-    FILE *picture = fopen(file_name, "rb");
-    if (picture == nullptr)
+    int16_t picture;
+    if (file_open_read(file_name, &picture) != FILE_OK)
         return fail(FATAL_OPEN_PREFIX);
     console_write_line("\n\nReading .PIC file ....");
-    size_t got = fread(picture_buffer, 1, PICTURE_READ_SIZE, picture);
-    fclose(picture);
-    if (got != static_cast<size_t>(PICTURE_READ_SIZE))
+    uint16_t got = file_read(picture, picture_buffer, PICTURE_READ_SIZE);
+    file_close(picture);
+    if (got != PICTURE_READ_SIZE)
         return fail(READ_PREFIX);
     return EXIT_DONE;
 }
 
-// A file of the output's name that exists but cannot be written (read-only,
-// a directory) must not be replaced behind its back.
-static bool target_writable(bool *exists)
-{
-    FILE *probe = fopen(file_name, "rb");
-    *exists = probe != nullptr;
-    if (!*exists)
-        return true;
-    fclose(probe);
-    probe = fopen(file_name, "r+b");
-    if (probe == nullptr)
-        return false;
-    fclose(probe);
-    return true;
-}
-
-// Writes `length` bytes of packed_buffer under the temporary name, then moves
-// the file into place, so a failed write leaves the old file of the output
-// name as it was and no cut-short file behind.
+// The packed file never replaces an older one before it is complete on disk:
+// a failed write leaves the old file of the output name as it was.
 static int16_t write_packed(uint16_t length)
 {
-    bool exists = false;
-    if (!target_writable(&exists))
+    int16_t result = file_replace(file_name, packed_buffer, length);
+    if (result == FILE_CANNOT_OPEN)
         return fail(OUTPUT_OPEN_PREFIX);
-    FILE *output = fopen(temporary_name, "w+b");
-    if (output == nullptr)
-        return fail(OUTPUT_OPEN_PREFIX);
-
-    bool written = fwrite(packed_buffer, 1, length, output) == length;
-    // A full disk may show only when the last buffered bytes go out.
-    bool closed = fclose(output) == 0;
-    if (!written || !closed) {
-        remove(temporary_name);
+    if (result != FILE_OK)
         return fail(WRITE_PREFIX);
-    }
-    if (rename(temporary_name, file_name) != 0) {
-        // DOS's rename does not replace an existing file. With none there,
-        // the output name itself cannot be made (a directory on DOS).
-        if (!exists) {
-            remove(temporary_name);
-            return fail(OUTPUT_OPEN_PREFIX);
-        }
-        if (remove(file_name) != 0) {
-            remove(temporary_name);
-            return fail(WRITE_PREFIX);
-        }
-        // The old file is gone now: the complete new one stays under the
-        // temporary name rather than be lost too.
-        if (rename(temporary_name, file_name) != 0)
-            return fail(WRITE_PREFIX);
-    }
     return EXIT_DONE;
 }
 
@@ -219,8 +157,9 @@ int16_t quimp_main(void)
     for (const char *line : banner_lines)
         console_write_line(line);
 
-    // A line cut short could name another file: it is not opened at all.
-    if (console_read_line(file_name, CONSOLE_LINE_MAX + 1) == CONSOLE_LINE_TOO_LONG)
+    // A line cut short or one that is no name could name another file: it
+    // is not opened at all.
+    if (console_read_line(file_name, CONSOLE_LINE_MAX + 1) < 0)
         return fail(FATAL_OPEN_PREFIX);
 
     int16_t status = read_picture();
@@ -231,11 +170,7 @@ int16_t quimp_main(void)
     uint16_t length = pack_picture(picture_buffer, packed_buffer);
 
     console_write_line("Writing .QMG file....");
-    int16_t dot = extension_start(file_name, PATH_SEPARATORS);
-    bool picture_has_temporary_name = dot >= 0 && same_ignoring_case(file_name + dot, TEMPORARY_EXTENSION);
     make_output_name(file_name, PATH_SEPARATORS);
-    make_temporary_name(file_name, picture_has_temporary_name ? TEMPORARY_MARK_OTHER : TEMPORARY_MARK,
-                        temporary_name);
 
     status = write_packed(length);
     if (status != EXIT_DONE)

@@ -15,6 +15,7 @@ enum : uint8_t {
     DOS_READ = 0x3F,
     DOS_WRITE = 0x40,
     DOS_DELETE = 0x41,
+    DOS_SEEK = 0x42,
     DOS_ATTRIBUTES = 0x43,
     DOS_IOCTL = 0x44,
     DOS_RESIZE_BLOCK = 0x4A,
@@ -22,6 +23,8 @@ enum : uint8_t {
     DOS_EXIT = 0x4C,
     DOS_CHILD_STATUS = 0x4D,
     DOS_RENAME = 0x56,
+    DOS_CREATE_NEW = 0x5B,
+    DOS_COMMIT = 0x68,
 };
 
 enum : uint16_t {

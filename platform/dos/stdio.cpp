@@ -1,4 +1,4 @@
-// File streams over DOS handles: open, one-block read and write, close, remove, rename.
+// File streams of the C library over DOS handles: open, one-block read and write, close, remove, rename.
 #include <stdio.h>
 
 #include "platform/dos/dos.h"

@@ -63,6 +63,21 @@ constexpr std::array<Utf8, 256> make_glyphs() {
 
 constexpr std::array<Utf8, 256> GLYPHS = make_glyphs();
 
+constexpr char UNREADABLE = '?';
+
+bool is_continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the UTF-8 character that `lead` begins and the smallest code
+// point that needs it (anything below is an overlong form); 0 when `lead`
+// begins none.
+std::size_t sequence_length(uint8_t lead, char32_t *smallest) {
+    if (lead < 0x80) return *smallest = 0, 1;
+    if ((lead & 0xE0) == 0xC0) return *smallest = 0x80, 2;
+    if ((lead & 0xF0) == 0xE0) return *smallest = 0x800, 3;
+    if ((lead & 0xF8) == 0xF0) return *smallest = 0x10000, 4;
+    return 0;
+}
+
 }  // namespace
 
 std::string_view cp437_glyph(uint8_t code) {
@@ -81,6 +96,45 @@ bool cp437_from_code_point(char32_t code_point, uint8_t *code) {
         }
     }
     return false;
+}
+
+std::string cp437_to_utf8(std::string_view text) {
+    std::string utf8;
+    for (char c : text) utf8 += cp437_glyph(uint8_t(c));
+    return utf8;
+}
+
+bool cp437_from_utf8(std::string_view utf8, std::string *text) {
+    text->clear();
+    bool whole = true;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        uint8_t lead = uint8_t(utf8[i]);
+        char32_t smallest = 0;
+        std::size_t length = sequence_length(lead, &smallest);
+        std::size_t have = length == 0 ? 0 : 1;
+        while (have > 0 && have < length && i + have < utf8.size() &&
+               is_continuation(uint8_t(utf8[i + have])))
+            ++have;
+        uint8_t code = 0;
+        if (length > 0 && have == length) {
+            char32_t code_point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+            for (std::size_t k = 1; k < length; ++k)
+                code_point = code_point << 6 | (uint8_t(utf8[i + k]) & 0x3F);
+            // A zero byte ends a name early; an overlong form hides another character.
+            bool fits = code_point != 0 && code_point >= smallest && cp437_from_code_point(code_point, &code);
+            *text += fits ? char(code) : UNREADABLE;
+            whole = whole && fits;
+            i += length;
+        } else {
+            // Each byte of a broken sequence stands for itself.
+            std::size_t broken = have == 0 ? 1 : have;
+            text->append(broken, UNREADABLE);
+            whole = false;
+            i += broken;
+        }
+    }
+    return whole;
 }
 
 }  // namespace host

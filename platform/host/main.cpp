@@ -7,6 +7,7 @@
 #include "platform/entry.h"
 #include "platform/host/arguments.h"
 #include "platform/host/emulated_pc/machine.h"
+#include "platform/host/files/standard_streams.h"
 #include "platform/host/terminal/terminal.h"
 
 namespace {
@@ -60,6 +61,8 @@ bool machine_from_environment(host::MachineConfig *config, std::string *problem)
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Before anything opens a file or the terminal, or writes.
+    host::standard_streams_ready();
     int status = 0;
     if (host::arguments_end_program(argc, argv, &status))
         return status;

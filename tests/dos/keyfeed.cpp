@@ -21,6 +21,8 @@
 
 #include "platform/console.h"
 #include "platform/entry.h"
+#include <stdio.h>
+
 #include "platform/files.h"
 #include "platform/pc.h"
 #include "platform/dos/dos.h"

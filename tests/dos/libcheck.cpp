@@ -7,6 +7,8 @@
 // runs it); other files are made in the current directory.
 #include "platform/console.h"
 #include "platform/entry.h"
+#include <stdio.h>
+
 #include "platform/files.h"
 #include "platform/memory.h"
 

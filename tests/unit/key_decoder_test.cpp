@@ -122,7 +122,7 @@ TEST(KeyDecoder, SequencesGivePcKeystrokes) {
         {"UTF-8 letter as its code page 437 code", {"é"}, false, {0x0082}},
         {"UTF-8 box drawing", {"░"}, false, {0x00B0}},
         {"UTF-8 split over reads", {"\xc3", "\xa9"}, false, {0x0082}},
-        {"character code page 437 lacks", {"€a"}, false, {0x1E61}},
+        {"character code page 437 lacks, to be refused", {"€a"}, false, {0xFFFF, 0x1E61}},
         {"stray continuation byte dropped", {"\x80" "a"}, false, {0x1E61}},
     };
     for (const Row &row : rows) {

@@ -257,19 +257,14 @@ TEST_F(PackingRun, EachFailureShowsItsMessageAndEndsWithStatusOne) {
         {"an empty picture", "cat.pic", [] { write_file("cat.pic", {}); }, 0, "ERROR reading file CAT.PIC",
          {"cat.pic"}},
         {"a directory as the picture", "cat.pic", [] { fs::create_directory("cat.pic"); }, 0,
-         "ERROR reading file CAT.PIC", {"cat.pic"}},
+         "FATAL ERROR opening file CAT.PIC", {"cat.pic"}},
+        {"a device as the picture", "/dev/zero", [] {}, 0, "FATAL ERROR opening file /DEV/ZERO", {}},
         {"a directory of the output's name", "cat.pic",
          [&] {
              picture_only();
              fs::create_directory("cat.QMG");
          },
          0, "ERROR opening output file CAT.QMG", {"cat.pic", "cat.QMG"}},
-        {"the temporary file cannot be made", "cat.pic",
-         [&] {
-             picture_only();
-             fs::create_directory("cat.QM~");
-         },
-         0, "ERROR opening output file CAT.QMG", {"cat.pic", "cat.QM~"}},
         {"a full disk, seen when the file is closed", "cat.pic", with_old_output, 100,
          "ERROR writing to file CAT.QMG", {"cat.pic", "cat.QMG"}},
         {"a full disk, seen by the write itself", "cat.pic", with_old_output, 4096 + 100,
@@ -414,9 +409,27 @@ TEST(MakeOutputName, LastComponentsExtensionIsReplaced) {
         std::snprintf(name, sizeof name, "%s", c.name);
         make_output_name(name, c.separators);
         EXPECT_STREQ(name, c.output);
-        char temporary[64];
-        make_temporary_name(name, '~', temporary);
-        EXPECT_EQ(std::string(temporary), std::string(c.output).substr(0, std::strlen(c.output) - 1) + "~");
+    }
+}
+
+TEST(MakeOutputName, HoldsForTheLongestNames) {
+    struct LengthCase {
+        const char *what;
+        std::size_t length;
+    };
+    const LengthCase cases[] = {
+        {"the longest DOS line", 255},
+        {"the longest Linux line", std::size_t(CONSOLE_LINE_MAX)},
+        {"a dot past what 16 bits count", 40000},
+    };
+    for (const LengthCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string stem = std::string(c.length / 2, 'd') + "/" + std::string(c.length - c.length / 2 - 5, 'n');
+        std::vector<char> name(c.length + OUTPUT_EXTENSION_LENGTH + 1);
+        std::snprintf(name.data(), name.size(), "%s.pic", stem.c_str());
+        ASSERT_EQ(std::strlen(name.data()), c.length);
+        make_output_name(name.data(), "/");
+        EXPECT_EQ(std::string(name.data()), stem + ".QMG");
     }
 }
 

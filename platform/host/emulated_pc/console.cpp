@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host/cp437.h"
 #include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
@@ -80,7 +81,8 @@ std::string read_keyboard_line() {
     if (m.hooks.refresh) m.hooks.refresh();
     std::string line;
     for (;;) {
-        uint8_t character = uint8_t(read_keystroke());
+        uint16_t keystroke = read_keystroke();
+        uint8_t character = uint8_t(keystroke);
         if (character == ENTER) {
             teletype('\r');
             teletype(LINE_FEED);
@@ -97,6 +99,9 @@ std::string read_keyboard_line() {
             if (m.hooks.refresh) m.hooks.refresh();
             std::fflush(stdout);
             std::exit(INTERRUPTED_STATUS);
+        } else if (keystroke == UNTYPABLE_KEYSTROKE) {
+            // A character with no code page 437 form could name no file.
+            ring_bell();
         } else if (is_printable(character)) {
             line += char(character);
             teletype(character);
@@ -145,12 +150,18 @@ void console_write_line(const char *text) {
 
 int16_t console_read_line(char *buffer, int16_t size) {
     using namespace host;
-    std::string line = console.input == ConsoleInput::keyboard ? read_keyboard_line()
-                                                               : read_stream_line();
+    std::string line;
+    bool valid = true;
+    if (console.input == ConsoleInput::keyboard)
+        line = read_keyboard_line();
+    else
+        // Piped or redirected text is UTF-8, as Linux names are.
+        valid = cp437_from_utf8(read_stream_line(), &line);
     if (size <= 0) return line.empty() ? int16_t(0) : int16_t(CONSOLE_LINE_TOO_LONG);
     std::size_t room = std::size_t(size - 1);
     std::size_t kept = line.size() < room ? line.size() : room;
     line.copy(buffer, kept);
     buffer[kept] = '\0';
+    if (!valid) return CONSOLE_LINE_INVALID;
     return line.size() > room ? int16_t(CONSOLE_LINE_TOO_LONG) : int16_t(kept);
 }

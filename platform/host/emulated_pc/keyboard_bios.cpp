@@ -34,10 +34,13 @@ void keyboard_bios(Regs *regs) {
     MachineState &m = machine();
     switch (regs->h.ah) {
     case KEYBOARD_READ:
-        regs->x.ax = read_keystroke();
+        do
+            regs->x.ax = read_keystroke();
+        while (regs->x.ax == UNTYPABLE_KEYSTROKE);
         break;
     case KEYBOARD_PEEK:
         // Never waits: the zero flag tells whether a keystroke is ready.
+        while (!m.keys.empty() && m.keys.front() == UNTYPABLE_KEYSTROKE) m.keys.pop_front();
         if (m.keys.empty()) {
             regs->x.flags |= ZERO_FLAG;
         } else {

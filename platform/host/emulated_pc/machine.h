@@ -62,6 +62,10 @@ Cursor cursor();
 // Queues one keystroke as INT 16h AH=00h returns it: scan code high, character
 // code low (Enter 1C0Dh, F1 3B00h).
 void push_key(uint16_t keystroke);
+// What the terminal hands in for a typed character with no code page 437
+// form. No PC keystroke has this value: the keyboard BIOS passes it over, and
+// line input refuses it with the bell.
+constexpr uint16_t UNTYPABLE_KEYSTROKE = 0xFFFF;
 std::size_t keys_queued();
 
 // ---- Logs ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "platform/host/terminal/key_decoder.h"
 
 #include "platform/host/cp437.h"
+#include "platform/host/emulated_pc/machine.h"
 
 namespace host {
 
@@ -311,7 +312,7 @@ bool KeyDecoder::decode_utf8(bool final) {
     for (std::size_t i = 1; i < length; ++i) code_point = code_point << 6 | (pending_[i] & 0x3F);
     pending_.erase(0, length);
     uint8_t code;
-    if (cp437_from_code_point(code_point, &code)) keys_.push_back(keystroke(0, code));
+    keys_.push_back(cp437_from_code_point(code_point, &code) ? keystroke(0, code) : UNTYPABLE_KEYSTROKE);
     return true;
 }
 
