@@ -4,6 +4,8 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 __stack_size = 0x1000;
+/* The command tail in the PSP, in front of the image. */
+dos_command_tail = 0x80;
 /* DOSBox does not enforce the segment limit: we must. */
 __segment_limit = 0xFFF0;
 

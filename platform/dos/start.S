@@ -1,4 +1,4 @@
-// Start-up code of a .COM: checks its memory, sets the stack, clears .bss, runs quimp_main, exits with its status.
+// Start-up code of a .COM: checks its memory, sets the stack, clears .bss, runs the program, exits with its status.
 // DOS loads a .COM at offset 100h with CS = DS = ES = SS = the PSP's segment.
 
     .code16
@@ -24,8 +24,8 @@ _start:
     xorb %al, %al
     rep stosb
 
-    // int16_t quimp_main(void), by its C++ name.
-    calll _Z10quimp_mainv
+    // int16_t dos_run_program(void): the command tail, then quimp_main.
+    calll dos_run_program
     movb $0x4C, %ah
     int $0x21
 

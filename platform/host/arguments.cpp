@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/version.h"
+
 namespace host {
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness/pty_session.h"
+#include "platform/version.h"
 
 namespace {
 
