@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline/byte_loop_pack.h"
 #include "pack/byte_run.h"
 
 namespace {
@@ -216,6 +217,45 @@ TEST(PackRuns, VariedDataKeepsTheRulesAndTheBoundsAndDecodes) {
             EXPECT_EQ(d.status, RUNS_OK);
             EXPECT_EQ(d.consumed, int16_t(block.size()));
             EXPECT_EQ(d.bytes, source);
+        }
+    }
+}
+
+// The packer scans whole words; where a run or a pair falls inside or across
+// a word, and where the source ends part way into one, the units must be
+// those of the plain byte loop. The source sits at every offset of a word and
+// ends where its allocation does, so the sanitizers see any read behind it.
+TEST(PackRuns, WordScanningGivesTheByteLoopsUnits) {
+    struct Kind {
+        const char *what;
+        int alphabet;
+        int run_chance;
+    };
+    const Kind kinds[] = {
+        {"noise", 256, 0}, {"pairs and singles", 3, 30}, {"short runs", 2, 60}, {"long runs", 2, 95},
+    };
+    std::mt19937 random(7);
+    for (const Kind &kind : kinds) {
+        for (int16_t count = 1; count <= 300; ++count) {
+            for (std::size_t offset = 0; offset < 8; ++offset) {
+                Bytes input(offset);
+                for (int16_t i = 0; i < count; ++i) {
+                    bool again = input.size() > offset && int(random() % 100) < kind.run_chance;
+                    input.push_back(again ? input.back() : uint8_t(random() % kind.alphabet * 37));
+                }
+                input.shrink_to_fit();
+                const uint8_t *source = input.data() + offset;
+                Bytes expected(std::size_t(packed_size_max(count)));
+                Bytes packed(expected.size());
+                expected.resize(std::size_t(pack_runs_byte_loop(source, expected.data(), count) - expected.data()));
+                packed.resize(std::size_t(pack_runs(source, packed.data(), count) - packed.data()));
+                if (packed != expected) {
+                    ADD_FAILURE() << kind.what << ", " << count << " bytes at offset " << offset << "\n  source "
+                                  << hex(Bytes(source, source + count)) << "\n  packed " << hex(packed)
+                                  << "\n  wanted " << hex(expected);
+                    return;
+                }
+            }
         }
     }
 }
