@@ -7,6 +7,7 @@
 #include "platform/entry.h"
 #include "platform/host/arguments.h"
 #include "platform/host/emulated_pc/machine.h"
+#include "platform/host/ending_signals.h"
 #include "platform/host/files/standard_streams.h"
 #include "platform/host/terminal/terminal.h"
 
@@ -66,7 +67,7 @@ int main(int argc, char **argv) {
     int status = 0;
     if (host::arguments_end_program(argc, argv, &status))
         return status;
-
+    host::install_ending_signals();
     host::MachineConfig config;
     std::string problem;
     if (!machine_from_environment(&config, &problem)) {

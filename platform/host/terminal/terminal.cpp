@@ -62,7 +62,11 @@ struct Terminal::State {
         frame.cursor_column = at.column;
         frame.monochrome = video_mode() == MONO_TEXT_MODE;
         std::string out = renderer->render(frame);
-        if (!out.empty()) tty.write_all(out);
+        if (!out.empty()) {
+            tty.write_all(out);
+            TtySession::set_exit_position(renderer->exit_position());
+            TtySession::set_resume_redraw(renderer->redraw(frame));
+        }
     }
 };
 
@@ -136,14 +140,27 @@ bool Terminal::wait_key(uint16_t *keystroke) {
     if (!s.attached) return false;
     s.draw();
     for (;;) {
-        if (s.decoder.next(keystroke)) return true;
+        if (s.decoder.next(keystroke)) {
+            if (*keystroke == PC_CTRL_Z && TtySession::job_control()) {
+                // Under a shell Ctrl+Z suspends, as everywhere else; `fg` redraws.
+                s.tty.suspend();
+                s.draw();
+                continue;
+            }
+            s.tty.set_reading_keys(false);
+            return true;
+        }
+        s.tty.set_reading_keys(true);
         pollfd ready = {s.tty.fd(), POLLIN, 0};
         int n = poll(&ready, 1, s.decoder.waiting() ? ESCAPE_TIMEOUT_MS : -1);
         if (n < 0 && errno == EINTR) {
             s.draw();  // a resize or a resume redraws
             continue;
         }
-        if (n < 0) return false;
+        if (n < 0) {
+            s.tty.set_reading_keys(false);
+            return false;
+        }
         if (n == 0) {
             s.decoder.timeout();
             continue;
@@ -152,7 +169,10 @@ bool Terminal::wait_key(uint16_t *keystroke) {
         ssize_t got = read(s.tty.fd(), buffer, sizeof buffer);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // End of file or an error: the terminal is gone and no key can come.
-        if (got <= 0) return false;
+        if (got <= 0) {
+            s.tty.set_reading_keys(false);
+            return false;
+        }
         s.decoder.feed(std::string_view(buffer, std::size_t(got)));
     }
 }

@@ -97,4 +97,32 @@ std::string TerminalRenderer::render(const Frame &frame) {
     return out;
 }
 
+std::string TerminalRenderer::redraw(const Frame &frame) const {
+    TerminalRenderer fresh(*this);
+    fresh.invalidate();
+    return fresh.render(frame);
+}
+
+std::string TerminalRenderer::exit_position() const {
+    int last = -1;
+    for (int view_row = 0; view_row < rows_; ++view_row) {
+        const uint16_t *row = &shown_[(top_ + view_row) * Frame::COLUMNS];
+        for (int column = 0; column < columns_; ++column) {
+            uint8_t character = uint8_t(row[column] & CHARACTER_MASK);
+            if (character != ' ' && character != 0 && character != 0xFF) {
+                last = view_row;
+                break;
+            }
+        }
+    }
+    std::string out;
+    if (last + 1 < rows_) {
+        move_to(&out, last + 1, 0);
+    } else {
+        move_to(&out, rows_ - 1, 0);
+        out += '\n';
+    }
+    return out;
+}
+
 }  // namespace host

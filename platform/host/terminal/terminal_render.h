@@ -33,6 +33,12 @@ public:
     // when nothing changed.
     std::string render(const Frame &frame);
     int top_row() const { return top_; }
+    // Output that puts the cursor at the start of the line below the last
+    // row with anything on it, for a shell that takes over.
+    std::string exit_position() const;
+    // Output that draws `frame` whole on a terminal whose contents are
+    // unknown; what this renderer knows is left as it is.
+    std::string redraw(const Frame &frame) const;
 
 private:
     ColourDepth depth_;

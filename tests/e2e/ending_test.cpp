@@ -1,0 +1,176 @@
+// How build/quimp ends when it is told to: signals, Ctrl+C and Ctrl+Z, broken pipes and file limits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/pictures.h"
+#include "harness/pty_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory of its own for each run, removed afterwards.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "quimp-ending-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    void write_picture(const std::string &name) const {
+        std::vector<uint8_t> bytes = second_worked_example();
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto &entry : fs::directory_iterator(dir)) out.insert(entry.path().filename().string());
+        return out;
+    }
+};
+
+e2e::PtyOptions options_in(const Scratch &scratch) {
+    e2e::PtyOptions options;
+    options.directory = scratch.dir.string();
+    return options;
+}
+
+// The program under a shell: `script` runs with $0 the program.
+e2e::PtyOptions under_shell(e2e::PtyOptions options, const std::string &script) {
+    options.args = {"-c", script, options.program};
+    options.program = "/bin/bash";
+    return options;
+}
+
+void expect_terminal_given_back(const e2e::PtySession &session) {
+    EXPECT_EQ(e2e::modes_difference(session.initial_modes(), session.terminal_modes()), "");
+    EXPECT_TRUE(session.screen().cursor_visible());
+    EXPECT_NE(session.output().rfind("\x1b[0m"), std::string::npos) << "colours reset";
+}
+
+const char NOTICE[] = "PRESS THE SPACE BAR TO CONTINUE";
+
+TEST(EndingE2E, EachEndingSignalGivesTheTerminalBackAndEndsByThatSignal) {
+    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+    for (bool at_notice : {false, true}) {
+        for (int number : signals) {
+            SCOPED_TRACE(std::string(strsignal(number)) + (at_notice ? " at the notice" : " at the prompt"));
+            Scratch scratch;
+            e2e::PtySession session(options_in(scratch));
+            ASSERT_TRUE(session.started()) << session.error();
+            ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
+            if (at_notice) {
+                session.send("missing.pic\r");
+                ASSERT_TRUE(session.wait_for_text(NOTICE)) << session.screen().dump();
+            }
+            session.signal(number);
+            ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
+            EXPECT_EQ(session.exit_signal(), number);
+            expect_terminal_given_back(session);
+            // The shell's prompt comes below what was drawn, not over it.
+            int last_text_row = at_notice ? 20 : 11;
+            EXPECT_EQ(session.screen().cursor(), (e2e::Position{last_text_row + 1, 0}))
+                << session.screen().dump();
+            EXPECT_EQ(scratch.names(), std::set<std::string>{}) << "no temporary file left";
+        }
+    }
+}
+
+TEST(EndingE2E, BrokenPipeAndFileLimitTakeTheRunsOwnWays) {
+    {
+        SCOPED_TRACE("standard output to a pipe nobody reads: the run goes on");
+        Scratch scratch;
+        scratch.write_picture("cat.pic");
+        e2e::PtySession session(under_shell(options_in(scratch), "\"$0\" | exit 0; exit ${PIPESTATUS[0]}"));
+        ASSERT_TRUE(session.started()) << session.error();
+        // With standard output a pipe the banner goes there, not to the screen.
+        session.pump(300);
+        session.send("cat.pic\r");
+        ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
+        EXPECT_EQ(session.exit_signal(), 0);
+        EXPECT_EQ(session.exit_code(), 0);
+        EXPECT_EQ(scratch.names(), (std::set<std::string>{"cat.pic", "cat.QMG"}));
+        EXPECT_EQ(e2e::modes_difference(session.initial_modes(), session.terminal_modes()), "");
+    }
+    {
+        SCOPED_TRACE("a file size limit: the write fails and the notice says so");
+        Scratch scratch;
+        scratch.write_picture("cat.pic");
+        e2e::PtySession session(under_shell(options_in(scratch), "ulimit -f 0; exec \"$0\""));
+        ASSERT_TRUE(session.started()) << session.error();
+        ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
+        session.send("cat.pic\r");
+        ASSERT_TRUE(session.wait_for_text("ERROR writing to file CAT.QMG")) << session.screen().dump();
+        session.send(" ");
+        ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
+        EXPECT_EQ(session.exit_code(), 1);
+        EXPECT_EQ(scratch.names(), std::set<std::string>{"cat.pic"});
+        expect_terminal_given_back(session);
+    }
+}
+
+TEST(EndingE2E, CtrlCWhileThePictureOpenBlocksEndsAtOnce) {
+    Scratch scratch;
+    ASSERT_EQ(mkfifo((scratch.dir / "fifo.pic").c_str(), 0600), 0);
+    e2e::PtySession session(options_in(scratch));
+    ASSERT_TRUE(session.started()) << session.error();
+    ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
+    session.send("fifo.pic\r");
+    session.pump(200);  // the open waits for a writer that never comes
+    ASSERT_FALSE(session.exited());
+    session.send("\x03");
+    ASSERT_TRUE(session.wait_exit(1000)) << session.screen().dump();
+    EXPECT_EQ(session.exit_signal(), SIGINT);
+    expect_terminal_given_back(session);
+}
+
+TEST(EndingE2E, CtrlZSuspendsAndTheResumeRedrawsTheSameScreen) {
+    struct Row {
+        const char *what;
+        bool while_blocked;
+    };
+    const Row rows[] = {{"at the prompt", false}, {"while the picture's open blocks", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Scratch scratch;
+        ASSERT_EQ(mkfifo((scratch.dir / "fifo.pic").c_str(), 0600), 0);
+        e2e::PtyOptions options = options_in(scratch);
+        options.job_control = true;
+        e2e::PtySession session(options);
+        ASSERT_TRUE(session.started()) << session.error();
+        ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
+        if (row.while_blocked) {
+            session.send("fifo.pic\r");
+            session.pump(200);
+        }
+        std::string before = session.screen().text();
+        e2e::Position cursor = session.screen().cursor();
+        session.send("\x1a");
+        ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &) {
+            return e2e::modes_difference(session.initial_modes(), session.terminal_modes()).empty();
+        })) << "modes given back before the stop";
+        EXPECT_FALSE(session.exited());
+        std::size_t stopped_at = session.output().size();
+        session.signal(SIGCONT);
+        ASSERT_TRUE(session.wait_for_output("\x1b[2J", stopped_at)) << "redrawn after the resume";
+        ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &s) {
+            return s.text() == before && s.cursor() == cursor;
+        })) << session.screen().dump();
+        session.signal(SIGTERM);
+        ASSERT_TRUE(session.wait_exit());
+    }
+}
+
+}  // namespace
