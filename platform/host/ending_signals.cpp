@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include "platform/host/files/safe_replace.h"
 #include "platform/host/terminal/tty_session.h"
 
 namespace host {
@@ -23,6 +24,7 @@ const int IGNORED_SIGNALS[] = {SIGPIPE, SIGXFSZ};
 
 void on_ending(int number) {
     tty_give_back_from_signal();
+    remove_pending_temp_file();
     signal(number, SIG_DFL);
     raise(number);  // SA_NODEFER: delivered at once, with the default action
 }

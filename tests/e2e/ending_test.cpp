@@ -1,6 +1,7 @@
 // How build/quimp ends when it is told to: signals, Ctrl+C and Ctrl+Z, broken pipes and file limits.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,14 +122,27 @@ TEST(EndingE2E, BrokenPipeAndFileLimitTakeTheRunsOwnWays) {
     }
 }
 
-TEST(EndingE2E, CtrlCWhileThePictureOpenBlocksEndsAtOnce) {
+// A picture that is a FIFO whose writer never writes: the read waits for ever.
+struct SilentFifo {
+    int writer = -1;
+    explicit SilentFifo(const fs::path &path) {
+        if (mkfifo(path.c_str(), 0600) == 0) writer = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~SilentFifo() {
+        if (writer >= 0) close(writer);
+    }
+};
+
+TEST(EndingE2E, CtrlCWhileThePictureReadBlocksEndsAtOnce) {
     Scratch scratch;
-    ASSERT_EQ(mkfifo((scratch.dir / "fifo.pic").c_str(), 0600), 0);
+    SilentFifo fifo(scratch.dir / "fifo.pic");
+    ASSERT_GE(fifo.writer, 0);
     e2e::PtySession session(options_in(scratch));
     ASSERT_TRUE(session.started()) << session.error();
     ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
     session.send("fifo.pic\r");
-    session.pump(200);  // the open waits for a writer that never comes
+    ASSERT_TRUE(session.wait_for_text("Reading .PIC file ....")) << "shown before the read waits";
+    session.pump(200);
     ASSERT_FALSE(session.exited());
     session.send("\x03");
     ASSERT_TRUE(session.wait_exit(1000)) << session.screen().dump();
@@ -141,11 +155,12 @@ TEST(EndingE2E, CtrlZSuspendsAndTheResumeRedrawsTheSameScreen) {
         const char *what;
         bool while_blocked;
     };
-    const Row rows[] = {{"at the prompt", false}, {"while the picture's open blocks", true}};
+    const Row rows[] = {{"at the prompt", false}, {"while the picture's read blocks", true}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         Scratch scratch;
-        ASSERT_EQ(mkfifo((scratch.dir / "fifo.pic").c_str(), 0600), 0);
+        SilentFifo fifo(scratch.dir / "fifo.pic");
+        ASSERT_GE(fifo.writer, 0);
         e2e::PtyOptions options = options_in(scratch);
         options.job_control = true;
         e2e::PtySession session(options);
@@ -153,7 +168,7 @@ TEST(EndingE2E, CtrlZSuspendsAndTheResumeRedrawsTheSameScreen) {
         ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
         if (row.while_blocked) {
             session.send("fifo.pic\r");
-            session.pump(200);
+            ASSERT_TRUE(session.wait_for_text("Reading .PIC file ....")) << session.screen().dump();
         }
         std::string before = session.screen().text();
         e2e::Position cursor = session.screen().cursor();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/before_blocking.h"
 #include "platform/host/cp437.h"
 #include "platform/host/files/safe_replace.h"
 
@@ -20,6 +21,7 @@ std::string host_name(const char *name) { return host::cp437_to_utf8(name); }
 }  // namespace
 
 int16_t file_open_read(const char *name, int16_t *file) {
+    host::before_blocking();
     // O_NONBLOCK: a FIFO without a writer, or a device, must not hold the open.
     int fd = open(host_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return FILE_CANNOT_OPEN;
@@ -37,6 +39,7 @@ int16_t file_open_read(const char *name, int16_t *file) {
 
 uint16_t file_read(int16_t file, void *buffer, uint16_t count) {
     // A pipe delivers what its writer has written so far: read until the end.
+    host::before_blocking();
     char *next = static_cast<char *>(buffer);
     uint16_t got = 0;
     while (got < count) {
@@ -51,6 +54,7 @@ uint16_t file_read(int16_t file, void *buffer, uint16_t count) {
 void file_close(int16_t file) { close(file); }
 
 int16_t file_replace(const char *name, const void *bytes, uint16_t length) {
+    host::before_blocking();
     switch (host::replace_file(host_name(name).c_str(), bytes, length)) {
     case host::ReplaceResult::replaced:
         return FILE_OK;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/host/before_blocking.h"
 #include "platform/host/terminal/colours.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/emulated_pc/machine.h"
@@ -24,6 +25,9 @@ constexpr std::size_t READ_CHUNK = 256;
 constexpr uint8_t MONO_TEXT_MODE = 7;
 constexpr int UNKNOWN_TERMINAL_COLOURS = 8;
 const char BELL[] = "\a";
+
+// The one attached terminal, for the file layer's waits.
+Terminal *active = nullptr;
 
 }  // namespace
 
@@ -62,11 +66,11 @@ struct Terminal::State {
         frame.cursor_column = at.column;
         frame.monochrome = video_mode() == MONO_TEXT_MODE;
         std::string out = renderer->render(frame);
-        if (!out.empty()) {
-            tty.write_all(out);
-            TtySession::set_exit_position(renderer->exit_position());
-            TtySession::set_resume_redraw(renderer->redraw(frame));
-        }
+        if (out.empty()) return;
+        // Ready before the frame goes out: a signal may come as soon as it shows.
+        TtySession::set_exit_position(renderer->exit_position());
+        TtySession::set_resume_redraw(renderer->redraw(frame));
+        tty.write_all(out);
     }
 };
 
@@ -114,6 +118,8 @@ TerminalStart Terminal::start(std::string *message) {
     hooks.refresh = [this] { refresh(); };
     hooks.bell = [this] { bell(); };
     machine_hooks(hooks);
+    active = this;
+    set_before_blocking([] { active->before_blocking(); });
     s.draw();
     return TerminalStart::attached;
 }
@@ -125,10 +131,20 @@ void Terminal::finish() {
     s.tty.restore();
     s.attached = false;
     machine_hooks({});
+    set_before_blocking(nullptr);
 }
 
 void Terminal::refresh() {
-    if (state_->attached) state_->draw();
+    if (!state_->attached) return;
+    state_->tty.set_reading_keys(true);  // a wait for a key follows
+    state_->draw();
+}
+
+void Terminal::before_blocking() {
+    if (!state_->attached) return;
+    // A file that blocks is no key read: Ctrl+C ends the program, Ctrl+Z suspends it.
+    state_->tty.set_reading_keys(false);
+    state_->draw();
 }
 
 void Terminal::bell() {
@@ -138,6 +154,8 @@ void Terminal::bell() {
 bool Terminal::wait_key(uint16_t *keystroke) {
     State &s = *state_;
     if (!s.attached) return false;
+    // Before the screen shows the wait: a Ctrl+C typed on seeing it is a key.
+    s.tty.set_reading_keys(true);
     s.draw();
     for (;;) {
         if (s.decoder.next(keystroke)) {
@@ -147,20 +165,15 @@ bool Terminal::wait_key(uint16_t *keystroke) {
                 s.draw();
                 continue;
             }
-            s.tty.set_reading_keys(false);
             return true;
         }
-        s.tty.set_reading_keys(true);
         pollfd ready = {s.tty.fd(), POLLIN, 0};
         int n = poll(&ready, 1, s.decoder.waiting() ? ESCAPE_TIMEOUT_MS : -1);
         if (n < 0 && errno == EINTR) {
             s.draw();  // a resize or a resume redraws
             continue;
         }
-        if (n < 0) {
-            s.tty.set_reading_keys(false);
-            return false;
-        }
+        if (n < 0) return false;
         if (n == 0) {
             s.decoder.timeout();
             continue;
@@ -169,10 +182,7 @@ bool Terminal::wait_key(uint16_t *keystroke) {
         ssize_t got = read(s.tty.fd(), buffer, sizeof buffer);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // End of file or an error: the terminal is gone and no key can come.
-        if (got <= 0) {
-            s.tty.set_reading_keys(false);
-            return false;
-        }
+        if (got <= 0) return false;
         s.decoder.feed(std::string_view(buffer, std::size_t(got)));
     }
 }

@@ -28,7 +28,10 @@ public:
     // The last screen shown, the terminal given back.
     void finish();
 
+    // The screen shown before a wait for a key ...
     void refresh();
+    // ... and before a file operation that may block.
+    void before_blocking();
     bool wait_key(uint16_t *keystroke);
     void bell();
 
