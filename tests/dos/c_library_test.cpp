@@ -1,4 +1,4 @@
-// Our DOS C library on DOSBox's DOS: file streams, line input and output, the allocator (LIBCHECK.COM).
+// Our DOS C library on both DOSBoxes' DOS: file streams, line input and output, the allocator (LIBCHECK.COM).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +19,9 @@ std::string check_lines()
     return "ABC\r\n\r\nA \rB\r\n" + std::string(300, 'L') + "\r\nNEXT\r\nLAST\x1AJUNK\r\n";
 }
 
-TEST(CLibrary, BehavesOnDos)
+class CLibrary : public testing::TestWithParam<Dos> {};
+
+TEST_P(CLibrary, BehavesOnDos)
 {
     static const char *const checks[] = {
         "rb of a missing file fails",
@@ -56,8 +58,9 @@ TEST(CLibrary, BehavesOnDos)
     std::string floppy = dir + "/floppy.img";
     write_file(floppy, make_floppy({{"RO.BIN", "read-only", FAT_READ_ONLY}}));
     DosboxSetup setup;
+    setup.dos = GetParam();
     setup.drive_c = dir;
-    setup.setup_commands = {"imgmount a \"" + floppy + "\" -t floppy"};
+    setup.floppy = floppy;
     setup.batch = {"E:\\LIBCHECK.COM < LINES.TXT > OUT.TXT"};
     DosboxResult dosbox = run_dosbox(setup);
     ASSERT_TRUE(dosbox.finished) << dosbox.log;
@@ -72,6 +75,9 @@ TEST(CLibrary, BehavesOnDos)
     EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
     std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, CLibrary, testing::Values(Dos::dosbox, Dos::dosbox_x),
+                         [](const testing::TestParamInfo<Dos> &info) { return dos_name(info.param); });
 
 }  // namespace
 }  // namespace dostest

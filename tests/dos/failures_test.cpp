@@ -1,8 +1,7 @@
-// The four failures of QUIMP.COM in DOSBox: status 1 after the space bar, nothing lost on disk, and the notice cell for cell as on the emulated PC.
+// The four failures of QUIMP.COM on both DOSBoxes: status 1 after the space bar, nothing lost on disk, and the notice cell for cell as on the emulated PC.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "harness/dosbox.h"
 #include "harness/floppy.h"
 #include "harness/key_run.h"
+#include "harness/machines.h"
 #include "harness/pictures.h"
 #include "harness/process.h"
 
@@ -86,14 +86,15 @@ void lay_out(const FailureCase &row, const std::string &dir)
 }
 
 // Every case under KEYFEED in one DOSBox, each in its own directory of C:.
-DosboxResult run_cases_on_dosbox(const std::vector<FailureCase> &cases, const std::string &machine,
+DosboxResult run_cases_on_dosbox(const std::vector<FailureCase> &cases, Dos dos, const std::string &machine,
                                  const std::string &drive_c, const std::string &floppy)
 {
     DosboxSetup setup;
+    setup.dos = dos;
     setup.machine = machine;
     setup.drive_c = drive_c;
     write_file(floppy, full_floppy());
-    setup.setup_commands = {"imgmount a \"" + floppy + "\" -t floppy"};
+    setup.floppy = floppy;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         lay_out(cases[i], drive_c + "/" + case_directory(i));
         setup.batch.push_back("cd \\" + case_directory(i));
@@ -140,14 +141,16 @@ bool blank(const ScreenCopy &copy)
     return true;
 }
 
-TEST(Failures, EachEndsWithStatusOneAfterTheSpaceBarAndLosesNothing)
+class Failures : public testing::TestWithParam<Dos> {};
+
+TEST_P(Failures, EachEndsWithStatusOneAfterTheSpaceBarAndLosesNothing)
 {
     const std::vector<FailureCase> cases = {open_failure, empty_name, short_read, output_directory,
                                             read_only_output, full_disk};
     std::string dir = make_temporary_directory("quimp-dos-failures");
     std::string floppy = dir + "/floppy.img";
     std::string drive_c = dir + "/c";
-    DosboxResult dosbox = run_cases_on_dosbox(cases, "svga_s3", drive_c, floppy);
+    DosboxResult dosbox = run_cases_on_dosbox(cases, GetParam(), "svga_s3", drive_c, floppy);
     ASSERT_TRUE(dosbox.finished) << dosbox.log;
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -190,60 +193,53 @@ TEST(Failures, EachEndsWithStatusOneAfterTheSpaceBarAndLosesNothing)
     fs::remove_all(dir);
 }
 
-struct MachinePair {
-    const char *dosbox;
-    const char *emulated;
-};
+INSTANTIATE_TEST_SUITE_P(Dos, Failures, testing::Values(Dos::dosbox, Dos::dosbox_x),
+                         [](const testing::TestParamInfo<Dos> &info) { return dos_name(info.param); });
 
-TEST(NoticeScreens, DosboxScreenMemoryEqualsTheEmulatedPcs)
+class NoticeScreens : public testing::TestWithParam<Machine> {};
+
+// The emulated adapter answers the probe as the machine does; the screen
+// memory of each wait holds the same cells, attributes as written (on the
+// monochrome machines as the card is handed them).
+TEST_P(NoticeScreens, ScreenMemoryEqualsTheEmulatedPcs)
 {
-    // The emulated adapters answer the probe as DOSBox's machines do.
-    const MachinePair machines[] = {{"svga_s3", "vga"}, {"hercules", "incolor"}};
+    const Machine &machine = GetParam();
     const std::vector<FailureCase> cases = {open_failure, short_read, output_directory, full_disk, long_message,
                                             success};
     std::string dir = make_temporary_directory("quimp-dos-screens");
+    DosboxResult dosbox = run_cases_on_dosbox(cases, machine.dos, machine.name, dir + "/c", dir + "/floppy.img");
+    ASSERT_TRUE(dosbox.finished) << dosbox.log;
 
-    std::vector<std::future<DosboxResult>> dosbox_runs;
-    for (const MachinePair &machine : machines) {
-        std::string base = dir + "/" + machine.dosbox;
-        fs::create_directories(base);
-        dosbox_runs.push_back(std::async(std::launch::async, run_cases_on_dosbox, cases,
-                                         std::string(machine.dosbox), base + "/c", base + "/floppy.img"));
-    }
-
-    for (std::size_t m = 0; m < std::size(machines); ++m) {
-        const MachinePair &machine = machines[m];
-        SCOPED_TRACE(machine.dosbox);
-        DosboxResult dosbox = dosbox_runs[m].get();
-        ASSERT_TRUE(dosbox.finished) << dosbox.log;
-        std::string base = dir + "/" + machine.dosbox;
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const FailureCase &row = cases[i];
-            SCOPED_TRACE(row.what);
-            KeyRun dos = read_key_run(base + "/c/" + case_directory(i));
-            KeyRun emulated = run_case_emulated(row, machine.emulated, base + "/emulated/" + case_directory(i));
-            ASSERT_TRUE(dos.present);
-            ASSERT_TRUE(emulated.present);
-            EXPECT_EQ(dos.exit_status, row.message.empty() ? 0 : 1);
-            EXPECT_EQ(dos.exit_status, emulated.exit_status);
-            EXPECT_EQ(dos.waits, emulated.waits);
-            EXPECT_EQ(dos.keys_left, emulated.keys_left);
-            ASSERT_EQ(dos.copies.size(), emulated.copies.size());
-            for (std::size_t k = 0; k < dos.copies.size(); ++k) {
-                SCOPED_TRACE("screen copy " + std::to_string(k));
-                EXPECT_EQ(dos.copies[k], emulated.copies[k])
-                    << "DOSBox / emulated:\n" << cell_differences(dos.copies[k], emulated.copies[k]);
-            }
-            // A message too long for the window's row wraps, and the interior
-            // scrolls its first 46 characters away.
-            constexpr std::size_t ROW_WIDTH = 46;
-            std::string on_row_16 = row.message.size() < ROW_WIDTH - 1 ? row.message : row.message.substr(ROW_WIDTH);
-            if (!row.message.empty())
-                EXPECT_NE(dos.copies.front().row_text(16).find(on_row_16), std::string::npos) << dos.copies.front();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FailureCase &row = cases[i];
+        SCOPED_TRACE(row.what);
+        KeyRun dos = read_key_run(dir + "/c/" + case_directory(i));
+        KeyRun emulated = run_case_emulated(row, emulated_adapter_name(machine.emulated),
+                                            dir + "/emulated/" + case_directory(i));
+        ASSERT_TRUE(dos.present);
+        ASSERT_TRUE(emulated.present);
+        EXPECT_EQ(dos.exit_status, row.message.empty() ? 0 : 1);
+        EXPECT_EQ(dos.exit_status, emulated.exit_status);
+        EXPECT_EQ(dos.waits, emulated.waits);
+        EXPECT_EQ(dos.keys_left, emulated.keys_left);
+        ASSERT_EQ(dos.copies.size(), emulated.copies.size());
+        for (std::size_t k = 0; k < dos.copies.size(); ++k) {
+            SCOPED_TRACE("screen copy " + std::to_string(k));
+            EXPECT_EQ(dos.copies[k], emulated.copies[k])
+                << "DOS / emulated:\n" << cell_differences(dos.copies[k], emulated.copies[k]);
         }
+        // A message too long for the window's row wraps, and the interior
+        // scrolls its first 46 characters away.
+        constexpr std::size_t ROW_WIDTH = 46;
+        std::string on_row_16 = row.message.size() < ROW_WIDTH - 1 ? row.message : row.message.substr(ROW_WIDTH);
+        if (!row.message.empty())
+            EXPECT_NE(dos.copies.front().row_text(16).find(on_row_16), std::string::npos) << dos.copies.front();
     }
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, NoticeScreens, testing::ValuesIn(machines()),
+                         [](const testing::TestParamInfo<Machine> &info) { return machine_name(info.param); });
 
 }  // namespace
 }  // namespace dostest

@@ -1,4 +1,4 @@
-// QUIMP.COM in DOSBox writes the same .QMG bytes and the same lines as the Linux program, for pictures made here.
+// QUIMP.COM on both DOSBoxes writes the same .QMG bytes and the same lines as the Linux program, for pictures made here.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,13 +94,16 @@ std::string without_carriage_returns(std::string text)
     return out;
 }
 
-TEST(PackedFiles, QuimpComWritesWhatTheLinuxProgramWrites)
+class PackedFiles : public testing::TestWithParam<Dos> {};
+
+TEST_P(PackedFiles, QuimpComWritesWhatTheLinuxProgramWrites)
 {
     std::vector<PictureCase> cases = picture_cases();
     std::string dos_dir = make_temporary_directory("quimp-dos-packed");
     std::string linux_dir = make_temporary_directory("quimp-linux-packed");
 
     DosboxSetup setup;
+    setup.dos = GetParam();
     setup.drive_c = dos_dir;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const PictureCase &row = cases[i];
@@ -149,6 +152,9 @@ TEST(PackedFiles, QuimpComWritesWhatTheLinuxProgramWrites)
     std::filesystem::remove_all(dos_dir);
     std::filesystem::remove_all(linux_dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, PackedFiles, testing::Values(Dos::dosbox, Dos::dosbox_x),
+                         [](const testing::TestParamInfo<Dos> &info) { return dos_name(info.param); });
 
 }  // namespace
 }  // namespace dostest

@@ -26,7 +26,8 @@ const NodeModule = require('module');
 const DIST = path.join(__dirname, 'node_modules', 'emulators', 'dist') + path.sep;
 const HELPERS = process.env.DOSBOX_X_HELPERS || path.join(__dirname, '..', '..', 'build', 'dos', 'dosbox-x');
 const POLL_MS = 20;
-const WORK = 'run';  // our files on the emulator's own file system, under its home
+const WORK = 'run';
+const KEEP = '.keep';  // our files on the emulator's own file system, under its home
 
 function usage(message) {
   process.stderr.write(`dosbox-x: ${message}\n` +
@@ -138,10 +139,12 @@ function driveEntries(emulatorDir, hostDir) {
   const files = listFiles(hostDir);
   for (const file of files)
     if (!file.directory) entries.push({ path: `${emulatorDir}/${file.relative}`, contents: bytesOf(path.join(hostDir, file.relative)) });
-  // An empty directory needs a file to exist; the placeholder is taken away again.
+  // A directory exists there only with a file in it: an empty one gets a
+  // placeholder, which does not come back.
+  if (files.length === 0) entries.push({ path: `${emulatorDir}/${KEEP}`, contents: new Uint8Array(0) });
   for (const file of files)
     if (file.directory && !files.some(f => f.relative.startsWith(file.relative + '/')))
-      entries.push({ path: `${emulatorDir}/${file.relative}/.keep`, contents: new Uint8Array(0) });
+      entries.push({ path: `${emulatorDir}/${file.relative}/${KEEP}`, contents: new Uint8Array(0) });
   return entries;
 }
 
@@ -168,7 +171,7 @@ function treeFiles(node, prefix = '') {
 async function bringBack(ci, tree, hostDir) {
   const drive = findNode(tree, [WORK, 'C']);
   if (!drive) return;
-  const after = treeFiles(drive).filter(f => !f.relative.endsWith('.keep'));
+  const after = treeFiles(drive).filter(f => path.posix.basename(f.relative) !== KEEP);
   const names = new Set(after.map(f => f.relative));
   for (const file of listFiles(hostDir).reverse())
     if (!names.has(file.relative)) fs.rmSync(path.join(hostDir, file.relative), { recursive: true, force: true });

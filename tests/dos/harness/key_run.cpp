@@ -60,6 +60,25 @@ std::ostream &operator<<(std::ostream &out, const ScreenCopy &copy)
     return out;
 }
 
+std::vector<ScreenCopy> screen_copies(const std::string &bytes)
+{
+    std::vector<ScreenCopy> copies;
+    for (std::size_t at = 0; at + COPY_SIZE <= bytes.size(); at += COPY_SIZE) {
+        ScreenCopy copy;
+        copy.kind = bytes[at];
+        copy.mode = static_cast<uint8_t>(bytes[at + 1]);
+        copy.row = static_cast<uint8_t>(bytes[at + 2]);
+        copy.column = static_cast<uint8_t>(bytes[at + 3]);
+        for (std::size_t i = 0; i < copy.cells.size(); ++i) {
+            std::size_t p = at + COPY_HEADER + i * 2;
+            copy.cells[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[p]) |
+                                                  static_cast<uint8_t>(bytes[p + 1]) << 8);
+        }
+        copies.push_back(copy);
+    }
+    return copies;
+}
+
 KeyRun read_key_run(const std::string &directory)
 {
     KeyRun run;
@@ -73,20 +92,7 @@ KeyRun read_key_run(const std::string &directory)
     run.keys_left = value_after(result, "keys_left");
     run.ran_out = value_after(result, "ran_out");
 
-    std::string screens = read_file(directory + "/SCREENS.BIN");
-    for (std::size_t at = 0; at + COPY_SIZE <= screens.size(); at += COPY_SIZE) {
-        ScreenCopy copy;
-        copy.kind = screens[at];
-        copy.mode = static_cast<uint8_t>(screens[at + 1]);
-        copy.row = static_cast<uint8_t>(screens[at + 2]);
-        copy.column = static_cast<uint8_t>(screens[at + 3]);
-        for (std::size_t i = 0; i < copy.cells.size(); ++i) {
-            std::size_t p = at + COPY_HEADER + i * 2;
-            copy.cells[i] = static_cast<uint16_t>(static_cast<uint8_t>(screens[p]) |
-                                                  static_cast<uint8_t>(screens[p + 1]) << 8);
-        }
-        run.copies.push_back(copy);
-    }
+    run.copies = screen_copies(read_file(directory + "/SCREENS.BIN"));
     return run;
 }
 

@@ -37,6 +37,8 @@ struct KeyRun {
 };
 
 KeyRun read_key_run(const std::string &directory);
+// The copies one behind the other in `bytes`, as in SCREENS.BIN.
+std::vector<ScreenCopy> screen_copies(const std::string &bytes);
 
 // The cells that differ, as "row,column: a / b" lines, at most `limit` of them.
 std::string cell_differences(const ScreenCopy &a, const ScreenCopy &b, std::size_t limit = 12);
