@@ -1,4 +1,4 @@
-// QUIMP.COM's command tail in DOSBox: /? prints the usage in 80 columns; any other tail is ignored and the run packs.
+// QUIMP.COM's command tail on both DOSBoxes: /? prints the usage in 80 columns; any other tail is ignored and the run packs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +37,9 @@ void expect_usage_text(const std::string &text)
     EXPECT_EQ(start, text.size()) << "the text ends with CR LF";
 }
 
-TEST(Usage, SlashQuestionMarkPrintsTheUsageOtherTailsAreIgnored)
+class Usage : public testing::TestWithParam<Dos> {};
+
+TEST_P(Usage, SlashQuestionMarkPrintsTheUsageOtherTailsAreIgnored)
 {
     const std::vector<TailCase> cases = {
         {"alone", " /?", true},
@@ -51,6 +53,7 @@ TEST(Usage, SlashQuestionMarkPrintsTheUsageOtherTailsAreIgnored)
     };
     std::string dir = make_temporary_directory("quimp-dos-usage");
     DosboxSetup setup;
+    setup.dos = GetParam();
     setup.drive_c = dir;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string stem = "RUN" + std::to_string(i);
@@ -78,6 +81,9 @@ TEST(Usage, SlashQuestionMarkPrintsTheUsageOtherTailsAreIgnored)
     }
     std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, Usage, testing::Values(Dos::dosbox, Dos::dosbox_x),
+                         [](const testing::TestParamInfo<Dos> &info) { return dos_name(info.param); });
 
 }  // namespace
 }  // namespace dostest
