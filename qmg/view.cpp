@@ -5,29 +5,77 @@
 
 #include "qmg/commands.h"
 #include "qmg/exit_status.h"
+#include "qmg/output_file.h"
+#include "qmg/picture.h"
+#include "qmg/png_image.h"
 
 namespace qmg {
 
 namespace {
+
 struct ViewOptions {
     std::vector<std::string> files;
     std::string output;
     int scale = 1;
     bool aspect = false;
 };
+
+// Pixels 1.2 times as tall as wide: 200 lines become 240.
+constexpr int ASPECT_HEIGHT = 240;
+
+IndexedImage picture_image(const Picture &picture, int scale, bool aspect)
+{
+    IndexedImage image;
+    image.width = PICTURE_WIDTH * scale;
+    image.height = (aspect ? ASPECT_HEIGHT : PICTURE_HEIGHT) * scale;
+    std::array<host::Rgb, 4> colours = picture_colours(picture.palette, picture.background);
+    image.palette.assign(colours.begin(), colours.end());
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    uint8_t *out = image.pixels.data();
+    for (int row = 0; row < image.height; ++row) {
+        int y = aspect ? row * PICTURE_HEIGHT / (ASPECT_HEIGHT * scale) : row / scale;
+        for (int column = 0; column < image.width; ++column)
+            *out++ = static_cast<uint8_t>(picture.pixel(column / scale, y));
+    }
+    return image;
+}
+
+int view(const ViewOptions &options)
+{
+    int status = EXIT_OK;
+    for (const std::string &file : options.files) {
+        std::string output = options.output.empty() ? file + ".png" : options.output;
+        Picture picture;
+        std::string error;
+        std::vector<uint8_t> png;
+        if (!load_picture(file, picture, error)) {
+            std::cerr << "qmg view: " << file << ": " << error << "\n";
+            status = EXIT_FAILED;
+        } else if (!encode_png(picture_image(picture, options.scale, options.aspect), png, error) ||
+                   !write_output_file(output, png, error)) {
+            std::cerr << "qmg view: " << output << ": " << error << "\n";
+            status = EXIT_FAILED;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 void add_view_command(CLI::App &app, int &status)
 {
     auto options = std::make_shared<ViewOptions>();
-    CLI::App *view = app.add_subcommand("view", "Write each .PIC or .QMG as an indexed PNG in its own four colours");
-    view->add_option("FILE", options->files, "pictures (.PIC) or packed pictures (.QMG)")->required();
-    view->add_option("-o,--output", options->output, "the PNG to write (one FILE only; default FILE.png)");
-    view->add_option("--scale", options->scale, "repeat each pixel N times across and down")->check(CLI::Range(1, 16));
-    view->add_flag("--aspect", options->aspect, "make pixels 1.2 times as tall as wide, as on a 4:3 screen");
-    view->callback([options, &status] {
-        std::cerr << "qmg view: not built yet\n";
-        status = EXIT_FAILED;
+    CLI::App *command =
+        app.add_subcommand("view", "Write each .PIC or .QMG as an indexed PNG in its own four colours");
+    command->add_option("FILE", options->files, "pictures (.PIC) or packed pictures (.QMG)")->required();
+    command->add_option("-o,--output", options->output, "the PNG to write (one FILE only; default FILE.png)");
+    command->add_option("--scale", options->scale, "repeat each pixel N times across and down")
+        ->check(CLI::Range(1, 16));
+    command->add_flag("--aspect", options->aspect, "make pixels 1.2 times as tall as wide, as on a 4:3 screen");
+    command->callback([options, &status] {
+        if (!options->output.empty() && options->files.size() > 1)
+            throw CLI::ValidationError("--output", "names one PNG, so it takes one FILE");
+        status = view(*options);
     });
 }
 

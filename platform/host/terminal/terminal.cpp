@@ -23,7 +23,6 @@ namespace {
 constexpr int ESCAPE_TIMEOUT_MS = 50;
 constexpr std::size_t READ_CHUNK = 256;
 constexpr uint8_t MONO_TEXT_MODE = 7;
-constexpr int UNKNOWN_TERMINAL_COLOURS = 8;
 const char BELL[] = "\a";
 
 // The one attached terminal, for the file layer's waits.
@@ -98,12 +97,7 @@ TerminalStart Terminal::start(std::string *message) {
 
     s.caps = terminal_caps(std::getenv("TERM"));
     for (const auto &key : s.caps.keys) s.decoder.add(key.first, key.second);
-    // Terminfo does not know it, but it takes our ANSI sequences: the eight
-    // ANSI colours are the safe guess.
-    int colours = s.caps.known ? s.caps.colours : UNKNOWN_TERMINAL_COLOURS;
-    ColourDepth depth =
-        colour_depth(colours, s.caps.direct, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
-    s.renderer = std::make_unique<TerminalRenderer>(depth);
+    s.renderer = std::make_unique<TerminalRenderer>(terminal_colour_depth(s.caps));
     s.apply_size();
     if (!s.tty.enter_raw()) {
         *message = "cannot set up the terminal";

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/host/terminal/key_decoder.h"
 
 // term.h defines macros named like ordinary words: it comes last.
@@ -11,6 +13,17 @@
 #include <term.h>
 
 namespace host {
+
+namespace {
+// Terminfo does not know it, but it takes our ANSI sequences: the eight ANSI
+// colours are the safe guess.
+constexpr int UNKNOWN_TERMINAL_COLOURS = 8;
+}  // namespace
+
+ColourDepth terminal_colour_depth(const TerminalCaps &caps) {
+    int colours = caps.known ? caps.colours : UNKNOWN_TERMINAL_COLOURS;
+    return colour_depth(colours, caps.direct, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+}
 
 TerminalCaps terminal_caps(const char *term) {
     TerminalCaps caps;

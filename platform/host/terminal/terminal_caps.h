@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/terminal/colours.h"
+
 namespace host {
 
 struct TerminalCaps {
@@ -17,5 +19,9 @@ struct TerminalCaps {
 
 // The terminfo entry of `term` (null or unknown: nothing known).
 TerminalCaps terminal_caps(const char *term);
+
+// The colours to draw in on a terminal of these capabilities, as COLORTERM
+// and NO_COLOR amend them. One terminfo does not know takes the eight ANSI colours.
+ColourDepth terminal_colour_depth(const TerminalCaps &caps);
 
 }  // namespace host

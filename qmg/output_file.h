@@ -1,0 +1,14 @@
+// Whole output files written so that none is ever left cut short.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qmg {
+
+// Writes `bytes` as the file `path`, replacing an older one only once the new
+// one is complete on disk. False with the reason in `error`; then `path` is as it was.
+bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
+
+}  // namespace qmg

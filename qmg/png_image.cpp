@@ -1,0 +1,84 @@
+// Indexed PNG images, made in memory with libpng.
+#include "qmg/png_image.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+namespace qmg {
+
+namespace {
+
+struct PngOutput {
+    std::vector<uint8_t> *bytes;
+    std::string *error;
+};
+
+void append_bytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *output = static_cast<PngOutput *>(png_get_io_ptr(png));
+    output->bytes->insert(output->bytes->end(), data, data + length);
+}
+
+void flush_nothing(png_structp) {}
+
+void record_error(png_structp png, png_const_charp message)
+{
+    auto *output = static_cast<PngOutput *>(png_get_error_ptr(png));
+    *output->error = message;
+    png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+int bit_depth_for(std::size_t colours)
+{
+    if (colours <= 2)
+        return 1;
+    if (colours <= 4)
+        return 2;
+    if (colours <= 16)
+        return 4;
+    return 8;
+}
+
+}  // namespace
+
+bool encode_png(const IndexedImage &image, std::vector<uint8_t> &png_bytes, std::string &error)
+{
+    png_bytes.clear();
+    PngOutput output{&png_bytes, &error};
+    std::vector<png_color> palette;
+    for (const host::Rgb &c : image.palette)
+        palette.push_back(png_color{c.red, c.green, c.blue});
+    std::vector<png_const_bytep> rows(static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+        rows[static_cast<std::size_t>(y)] = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, record_error, ignore_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    // Everything libpng may jump out of is set up above, so nothing is left half-built.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        png_bytes.clear();
+        return false;
+    }
+    png_set_write_fn(png, &output, append_bytes, flush_nothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 bit_depth_for(palette.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_write_info(png, info);
+    png_set_packing(png);  // the rows hold a byte a pixel
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace qmg
