@@ -21,6 +21,14 @@ int main(int argc, char **argv)
     qmg::add_pack_command(app, status);
 
     try {
+        // CLI11 would only say that a subcommand is required.
+        if (argc > 1 && argv[1][0] != '-') {
+            try {
+                app.get_subcommand(argv[1]);
+            } catch (const CLI::OptionNotFound &) {
+                throw CLI::ExtrasError("unknown subcommand " + std::string(argv[1]), CLI::ExitCodes::ExtrasError);
+            }
+        }
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
         return app.exit(e);
