@@ -1,13 +1,31 @@
 // qmg: see, check, unpack and pack PC Paint pictures and packed picture files.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
+
+#include "platform/host/files/safe_replace.h"
 
 #include "qmg/commands.h"
 #include "qmg/exit_status.h"
 
+namespace {
+
+// Ended by a signal, qmg leaves no temporary file behind, then ends as the signal would.
+void end_on_signal(int number)
+{
+    host::remove_pending_temp_file();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        std::signal(number, end_on_signal);
+
     CLI::App app{"qmg: see, check, unpack and batch-pack PC Paint pictures (.PIC) and packed pictures (.QMG)",
                  "qmg"};
     app.set_version_flag("--version", "qmg " QMG_VERSION);

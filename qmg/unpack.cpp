@@ -25,8 +25,12 @@ struct UnpackOptions {
 // NAME.QMG gives NAME.PIC.
 std::string picture_name(const std::string &packed)
 {
-    int16_t dot = packed.size() < INT16_MAX ? extension_start(packed.c_str(), PATH_SEPARATORS) : -1;
-    return (dot >= 0 ? packed.substr(0, static_cast<std::size_t>(dot)) : packed) + ".PIC";
+    std::vector<char> name(packed.begin(), packed.end());
+    name.push_back('\0');
+    char *dot = extension_start(name.data(), PATH_SEPARATORS);
+    if (dot != nullptr)
+        *dot = '\0';
+    return std::string(name.data()) + ".PIC";
 }
 
 bool unpack_one(const std::string &path, const std::string &output, bool force, std::string &error)

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,21 +29,49 @@ constexpr std::size_t TEMPORARY_ROOM = PATH_MAX + 8;
 constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr mode_t PERMISSION_BITS = S_IRWXU | S_IRWXG | S_IRWXO;
 
-// The temporary file that exists now, for a signal handler: set only while
-// signals are held, so a handler never sees a half-written name.
-char pending_path[TEMPORARY_ROOM];
-volatile sig_atomic_t pending = 0;
+// The temporary files that exist now, for a signal handler. Threads may
+// replace files side by side, so each replacement under way has a slot of its
+// own; a slot's name is set while signals are held, before it shows as pending.
+constexpr int PENDING_SLOTS = 64;
+enum SlotState : int { SLOT_FREE, SLOT_TAKEN, SLOT_PENDING };
+struct PendingSlot {
+    char path[TEMPORARY_ROOM];
+    std::atomic<int> state{SLOT_FREE};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
+PendingSlot pending_slots[PENDING_SLOTS];
 
-// Holds every signal for its lifetime: creating or renaming the temporary
-// file and noting it happen as one step for a handler.
+// A slot for one replacement, waited for when as many are under way already.
+class SlotTaken {
+  public:
+    SlotTaken() {
+        for (;;) {
+            for (PendingSlot &candidate : pending_slots) {
+                int expected = SLOT_FREE;
+                if (candidate.state.compare_exchange_strong(expected, SLOT_TAKEN)) {
+                    slot = &candidate;
+                    return;
+                }
+            }
+            sched_yield();
+        }
+    }
+    ~SlotTaken() { slot->state = SLOT_FREE; }
+    SlotTaken(const SlotTaken &) = delete;
+    SlotTaken &operator=(const SlotTaken &) = delete;
+    PendingSlot *slot = nullptr;
+};
+
+// Holds every signal in this thread for its lifetime: creating or renaming
+// the temporary file and noting it happen as one step for a handler.
 class SignalsHeld {
   public:
     SignalsHeld() {
         sigset_t all;
         sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &saved_);
+        pthread_sigmask(SIG_BLOCK, &all, &saved_);
     }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
     SignalsHeld(const SignalsHeld &) = delete;
     SignalsHeld &operator=(const SignalsHeld &) = delete;
 
@@ -58,8 +90,8 @@ bool temporary_name(const char *target, int attempt, char *name) {
     return true;
 }
 
-// Creates a file that did not exist, beside the target, and notes it as pending.
-int create_temporary(const char *target) {
+// Creates a file that did not exist, beside the target, and notes it as pending in `slot`.
+int create_temporary(const char *target, PendingSlot *slot) {
     char name[TEMPORARY_ROOM];
     for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
         if (!temporary_name(target, attempt, name)) return -1;
@@ -70,8 +102,8 @@ int create_temporary(const char *target) {
             int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                           NEW_FILE_MODE);
             if (fd >= 0) {
-                std::memcpy(pending_path, name, std::strlen(name) + 1);
-                pending = 1;
+                std::memcpy(slot->path, name, std::strlen(name) + 1);
+                slot->state = SLOT_PENDING;
                 return fd;
             }
             if (errno != EINTR) break;
@@ -81,11 +113,11 @@ int create_temporary(const char *target) {
     return -1;
 }
 
-void discard_temporary(int fd) {
+void discard_temporary(int fd, PendingSlot *slot) {
     if (fd >= 0) close(fd);
     SignalsHeld held;
-    unlink(pending_path);
-    pending = 0;
+    unlink(slot->path);
+    slot->state = SLOT_TAKEN;
 }
 
 bool write_all(int fd, const void *bytes, std::size_t size) {
@@ -145,14 +177,16 @@ ReplaceResult replace_file(const char *target, const void *bytes, std::size_t si
     bool exists = false;
     if (!target_replaceable(target, &old, &exists)) return ReplaceResult::cannot_create;
 
-    int fd = create_temporary(target);
+    SlotTaken taken;
+    PendingSlot *slot = taken.slot;
+    int fd = create_temporary(target, slot);
     if (fd < 0) return ReplaceResult::cannot_create;
     if (exists) {
         // Owner and group too where we may (as root); the mode in any case.
         int ignored = fchown(fd, old.st_uid, old.st_gid);
         (void)ignored;
         if (fchmod(fd, old.st_mode & PERMISSION_BITS) != 0) {
-            discard_temporary(fd);
+            discard_temporary(fd, slot);
             return ReplaceResult::cannot_create;
         }
     }
@@ -163,28 +197,27 @@ ReplaceResult replace_file(const char *target, const void *bytes, std::size_t si
     bool complete = write_all(fd, bytes, size) && fsync(fd) == 0 && fstat(fd, &written) == 0 &&
                     written.st_size == off_t(size);
     if (!complete) {
-        discard_temporary(fd);
+        discard_temporary(fd, slot);
         return ReplaceResult::write_failed;
     }
     if (close(fd) != 0) {
-        discard_temporary(-1);
+        discard_temporary(-1, slot);
         return ReplaceResult::write_failed;
     }
     {
         SignalsHeld held;
-        if (rename(pending_path, target) != 0) {
-            unlink(pending_path);
-            pending = 0;
-            return ReplaceResult::write_failed;
-        }
-        pending = 0;
+        bool renamed = rename(slot->path, target) == 0;
+        if (!renamed) unlink(slot->path);
+        slot->state = SLOT_TAKEN;
+        if (!renamed) return ReplaceResult::write_failed;
     }
     sync_directory(target);
     return ReplaceResult::replaced;
 }
 
 void remove_pending_temp_file() {
-    if (pending) unlink(pending_path);
+    for (PendingSlot &slot : pending_slots)
+        if (slot.state == SLOT_PENDING) unlink(slot.path);
 }
 
 }  // namespace host

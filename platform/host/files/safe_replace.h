@@ -27,8 +27,9 @@ enum class ReplaceResult {
 // removed and `target` is as it was.
 ReplaceResult replace_file(const char *target, const void *bytes, std::size_t size);
 
-// Removes the temporary file of a replacement still under way, if there is
-// one. Async-signal-safe (it only calls unlink): for a signal handler that ends
+// Safe to call from several threads at once, each for its own target.
+// Removes the temporary files of the replacements still under way, if there
+// are any. Async-signal-safe (it only calls unlink): for a signal handler that ends
 // the process.
 void remove_pending_temp_file();
 
