@@ -1,4 +1,4 @@
-// Tests of the code page 437 glyph table: sample glyphs, no control code ever, one code per glyph.
+// Tests of the code page 437 glyph table: sample glyphs, no control code ever, one code per glyph, UTF-8 text both ways.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +69,38 @@ TEST(Cp437, EveryGlyphLeadsBackToItsCode) {
     }
     uint8_t none;
     EXPECT_FALSE(host::cp437_from_code_point(U'€', &none));
+}
+
+TEST(Cp437, Utf8TextBecomesCodesOrQuestionMarks) {
+    struct Row {
+        const char *what;
+        std::string utf8;
+        bool whole;
+        std::string codes;
+    };
+    const Row rows[] = {
+        {"ASCII", "cat.pic", true, "cat.pic"},
+        {"letters beyond ASCII", "café Ünï÷", true, "caf\x82 \x9An\x8B\xF6"},
+        {"a glyph of a control code", "☺", true, "\x01"},
+        {"no code page 437 form", "a€b", false, "a?b"},
+        {"a control character is no glyph", "a\tb", false, "a?b"},
+        {"a zero byte", std::string("a\0b", 3), false, "a?b"},
+        {"a Latin-1 byte", "caf\xE9", false, "caf?"},
+        {"a sequence broken off", "\xE2\x94x", false, "??x"},
+        {"a stray continuation byte", "\x80z", false, "?z"},
+        {"an overlong slash", "a\xC0\xAF" "b", false, "a?b"},
+        {"an overlong zero", "\xC0\x80", false, "?"},
+        {"a surrogate", "\xED\xA0\x80", false, "?"},
+        {"outside Unicode", "\xF8\x88\x80\x80\x80", false, "?????"},
+        {"cut short at the end", "ab\xC3", false, "ab?"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string codes;
+        EXPECT_EQ(host::cp437_from_utf8(row.utf8, &codes), row.whole);
+        EXPECT_EQ(codes, row.codes);
+        if (row.whole) EXPECT_EQ(host::cp437_to_utf8(codes), row.utf8) << "and back again";
+    }
 }
 
 }  // namespace

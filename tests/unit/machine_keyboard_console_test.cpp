@@ -1,6 +1,7 @@
 // The emulated PC's keyboard BIOS, DOS character output, console lines and the end of a headless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -179,6 +180,9 @@ TEST(MachineConsole, StreamLinesDropCarriageReturnsAndFit) {
         {"one too long, rest consumed", "abcde\nnext\n", 5,
          {"abcd", "next"}, {CONSOLE_LINE_TOO_LONG, 4}},
         {"size one holds only the end", "a\n\n", 1, {"", ""}, {CONSOLE_LINE_TOO_LONG, 0}},
+        {"UTF-8 becomes code page 437", "caf\xC3\xA9\n", 80, {"caf\x82"}, {4}},
+        {"bytes that are not UTF-8 are no name", "caf\xE9\nnext\n", 80, {"caf?", "next"},
+         {CONSOLE_LINE_INVALID, 4}},
     };
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +249,8 @@ TEST(MachineConsole, KeyboardLinesAreEchoedAndEdited) {
          CONSOLE_LINE_TOO_LONG, "abcdef"},
         {"editing past the buffer size", with(keys_of("abcdef"), {BACKSPACE, BACKSPACE, BACKSPACE, ENTER}),
          4, "abc", 3, "abc   "},
+        {"a character with no code page 437 form is refused",
+         with({key('a'), host::UNTYPABLE_KEYSTROKE}, {key('b'), ENTER}), 80, "ab", 2, "ab    "},
     };
     for (const KeyboardCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,7 +264,24 @@ TEST(MachineConsole, KeyboardLinesAreEchoedAndEdited) {
         EXPECT_EQ(host::cursor().row, 1);
         EXPECT_EQ(host::cursor().column, 0);
         EXPECT_EQ(host::keys_queued(), 0u);
+        bool refused = std::find(c.keys.begin(), c.keys.end(), host::UNTYPABLE_KEYSTROKE) != c.keys.end();
+        EXPECT_EQ(host::bell_count(), refused ? 1 : 0);
     }
+}
+
+TEST(MachineKeyboard, ACharacterWithNoCodePage437FormIsNoKeystroke) {
+    host::machine_reset();
+    host::push_key(host::UNTYPABLE_KEYSTROKE);
+    host::push_key(F1);
+    Regs regs{};
+    regs.h.ah = 0x01;
+    pc_interrupt(INT_KEYBOARD, &regs);
+    EXPECT_EQ(regs.x.ax, F1) << "a look ahead passes over it";
+    EXPECT_EQ(read_key(), F1);
+    host::push_key(host::UNTYPABLE_KEYSTROKE);
+    host::push_key(ENTER);
+    EXPECT_EQ(read_key(), ENTER);
+    host::machine_reset();
 }
 
 TEST(MachineConsole, KeyboardLineAsksTheTerminalToShowTheScreenFirst) {
