@@ -50,8 +50,7 @@ void check(host::KeyDecoder *decoder, const Row &row) {
     EXPECT_EQ(hex(got), hex(row.expected));
 }
 
-TEST(KeyDecoder, SequencesGivePcKeystrokes) {
-    const Row rows[] = {
+const Row SEQUENCES[] = {
         {"lower-case letter", {"a"}, false, {0x1E61}},
         {"upper-case letter", {"A"}, false, {0x1E41}},
         {"digit", {"1"}, false, {0x0231}},
@@ -124,10 +123,65 @@ TEST(KeyDecoder, SequencesGivePcKeystrokes) {
         {"UTF-8 split over reads", {"\xc3", "\xa9"}, false, {0x0082}},
         {"character code page 437 lacks, to be refused", {"€a"}, false, {0xFFFF, 0x1E61}},
         {"stray continuation byte dropped", {"\x80" "a"}, false, {0x1E61}},
-    };
-    for (const Row &row : rows) {
+        {"X10 mouse report dropped whole, its space too", {"\x1b[M !!", " "}, false, {0x3920}},
+        {"X10 mouse report, UTF-8 coordinates", {"\x1b[M \xc4\x80!a"}, false, {0x1E61}},
+        {"X10 mouse report split", {"\x1b[M", " ", "!", "!a"}, false, {0x1E61}},
+        {"SGR mouse press and release dropped", {"\x1b[<0;10;5M\x1b[<0;10;5m"}, false, {}},
+        {"focus in and out dropped", {"\x1b[I\x1b[O"}, false, {}},
+        {"pasted text comes as typed characters", {"\x1b[200~a/b\r\x1b[201~"}, false,
+         {0x1E61, 0x352F, 0x3062, 0x1C0D}},
+        {"an escape in pasted text is no key sequence", {"\x1b[200~\x1b[Ab\x1b[201~\x1b[A"}, false,
+         {0x1A5B, 0x1E41, 0x3062, 0x4800}},
+        {"paste end marker split", {"\x1b[200~a\x1b[20", "1~\x1b[A"}, false, {0x1E61, 0x4800}},
+        {"a control sequence that never ends is dropped", {std::string("\x1b[") + std::string(40, '1')},
+         false, {0x0231, 0x0231, 0x0231, 0x0231, 0x0231, 0x0231, 0x0231, 0x0231, 0x0231, 0x0231}},
+};
+
+TEST(KeyDecoder, SequencesGivePcKeystrokes) {
+    for (const Row &row : SEQUENCES) {
         host::KeyDecoder decoder;
         check(&decoder, row);
+    }
+}
+
+Keys decode_in_pieces(const std::string &bytes, const std::vector<std::size_t> &cuts, bool timeout) {
+    host::KeyDecoder decoder;
+    Keys got;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        decoder.feed(bytes.substr(from, cut - from));
+        from = cut;
+        Keys part = take_all(&decoder);
+        got.insert(got.end(), part.begin(), part.end());
+    }
+    decoder.feed(bytes.substr(from));
+    if (timeout) decoder.timeout();
+    Keys rest = take_all(&decoder);
+    got.insert(got.end(), rest.begin(), rest.end());
+    return got;
+}
+
+// Every sequence above, and all of them in one stream, fed whole, byte by
+// byte and cut once at every place: the same keys each time.
+TEST(KeyDecoder, AnySplitGivesTheSameKeys) {
+    std::vector<std::pair<std::string, bool>> inputs;
+    std::string all;
+    for (const Row &row : SEQUENCES) {
+        std::string bytes;
+        for (const std::string &chunk : row.chunks) bytes += chunk;
+        inputs.emplace_back(bytes, row.timeout);
+        if (!row.timeout) all += bytes;
+    }
+    inputs.emplace_back(all, false);
+    for (const auto &[bytes, timeout] : inputs) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        Keys whole = decode_in_pieces(bytes, {}, timeout);
+        std::vector<std::size_t> every;
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+            every.push_back(cut);
+            ASSERT_EQ(hex(decode_in_pieces(bytes, {cut}, timeout)), hex(whole)) << "cut at " << cut;
+        }
+        EXPECT_EQ(hex(decode_in_pieces(bytes, every, timeout)), hex(whole)) << "byte by byte";
     }
 }
 

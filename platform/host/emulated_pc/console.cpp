@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host/before_blocking.h"
 #include "platform/host/cp437.h"
 #include "platform/host/emulated_pc/machine_state.h"
 
@@ -59,6 +60,8 @@ int stream_get() {
 }
 
 std::string read_stream_line() {
+    // A pipe may keep the program waiting: the screen shows first.
+    before_blocking();
     std::string line;
     for (int c = stream_get(); c != EOF && c != '\n'; c = stream_get())
         if (c != '\r') line += char(c);
@@ -78,6 +81,7 @@ void erase_last(std::string &line) {
 // editing works past the caller's buffer size.
 std::string read_keyboard_line() {
     MachineState &m = machine();
+    if (m.hooks.line_input) m.hooks.line_input(true);
     if (m.hooks.refresh) m.hooks.refresh();
     std::string line;
     for (;;) {
@@ -86,6 +90,7 @@ std::string read_keyboard_line() {
         if (character == ENTER) {
             teletype('\r');
             teletype(LINE_FEED);
+            if (m.hooks.line_input) m.hooks.line_input(false);
             return line;
         }
         if (character == BACKSPACE) {

@@ -117,6 +117,9 @@ struct MachineHooks {
     // show what the screen holds.
     std::function<void()> refresh;
     std::function<void()> bell;
+    // A line is read from the keyboard (true) and has ended (false): pasted
+    // text may come in as typed.
+    std::function<void(bool reading)> line_input;
 };
 void machine_hooks(const MachineHooks &hooks);
 

@@ -110,7 +110,7 @@ struct LetterKey {
     char final;
     SpecialKey key;
 };
-const LetterKey LETTER_KEYS[] = {
+constexpr LetterKey LETTER_KEYS[] = {
     {'A', UP},   {'B', DOWN}, {'C', RIGHT}, {'D', LEFT},
     {'H', HOME}, {'F', END},  {'P', function_key(1)}, {'Q', function_key(2)},
     {'R', function_key(3)},   {'S', function_key(4)},
@@ -121,7 +121,7 @@ struct TildeKey {
     int number;
     SpecialKey key;
 };
-const TildeKey TILDE_KEYS[] = {
+constexpr TildeKey TILDE_KEYS[] = {
     {1, HOME},   {2, INSERT},  {3, DELETE},  {4, END},      {5, PAGE_UP},
     {6, PAGE_DOWN},            {7, HOME},    {8, END},      {11, function_key(1)},
     {12, function_key(2)},     {13, function_key(3)},       {14, function_key(4)},
@@ -129,11 +129,15 @@ const TildeKey TILDE_KEYS[] = {
     {19, function_key(8)},     {20, function_key(9)},       {21, function_key(10)},
 };
 
+// rxvt's shifted arrows (CSI a..d) and ctrl arrows (SS3 a..d).
+constexpr const SpecialKey *RXVT_ARROWS[] = {&UP, &DOWN, &RIGHT, &LEFT};
+
 // xterm's modifier parameter is 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
 constexpr int MODIFIER_SHIFT = 1;
 constexpr int MODIFIER_ALT = 2;
 constexpr int MODIFIER_CTRL = 4;
 constexpr int MODIFIER_META = 8;
+constexpr int LOWEST_MODIFIER = 2;
 constexpr int HIGHEST_MODIFIER = 16;
 
 uint16_t with_modifiers(const SpecialKey &key, int bits) {
@@ -143,16 +147,15 @@ uint16_t with_modifiers(const SpecialKey &key, int bits) {
     return key.plain;
 }
 
-// The length of the control sequence at the start of `bytes` (ESC [ or ESC O,
-// parameters, intermediates, a final byte), or 0 while it has not ended.
-std::size_t control_sequence_length(const std::string &bytes) {
-    for (std::size_t i = 2; i < bytes.size(); ++i) {
-        uint8_t b = uint8_t(bytes[i]);
-        if (b >= 0x40 && b <= 0x7E) return i + 1;
-        if (b < 0x20 || b > 0x3F) return i;  // broken off: drop what came
-    }
-    return 0;
-}
+// Bracketed paste: what comes between the markers is typed text.
+constexpr std::string_view PASTE_START = "\x1b[200~";
+constexpr std::string_view PASTE_END = "\x1b[201~";
+constexpr int PASTE_START_NUMBER = 200;
+constexpr int PASTE_END_NUMBER = 201;
+
+// An X10 mouse report: CSI M and three characters (button, column, row).
+constexpr char X10_MOUSE_FINAL = 'M';
+constexpr int X10_MOUSE_CHARACTERS = 3;
 
 // The length of a UTF-8 character from its first byte; 0 if it cannot start one.
 std::size_t utf8_length(uint8_t lead) {
@@ -163,6 +166,195 @@ std::size_t utf8_length(uint8_t lead) {
 }
 
 bool is_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+bool is_parameter(uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // parameters and intermediates
+bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// What one step of decoding found at the start of the bytes.
+struct Step {
+    bool complete = false;  // false: more bytes could change what this is
+    std::size_t length = 0; // bytes taken
+    bool has_key = false;
+    uint16_t key = 0;
+    bool paste_start = false;
+    bool paste_end = false;
+};
+
+Step incomplete() { return Step{}; }
+Step dropped(std::size_t length) { return Step{true, length, false, 0, false, false}; }
+Step key_of(std::size_t length, uint16_t key) { return Step{true, length, true, key, false, false}; }
+
+// A UTF-8 character (or a byte below 80h) at the start; `final`: nothing more will come.
+Step character(std::string_view bytes, bool final) {
+    uint8_t lead = uint8_t(bytes[0]);
+    if (lead < 0x80) return key_of(1, byte_keystroke(lead));
+    std::size_t length = utf8_length(lead);
+    if (length == 0) return dropped(1);
+    std::size_t have = 1;
+    while (have < length && have < bytes.size() && is_continuation(uint8_t(bytes[have]))) ++have;
+    if (have < length) {
+        if (have == bytes.size() && !final) return incomplete();
+        return dropped(have);  // broken off
+    }
+    char32_t code_point = lead & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) code_point = code_point << 6 | (bytes[i] & 0x3F);
+    // A character beyond ASCII comes as the code page 437 code it shows, with
+    // scan code 0, as when typed with Alt and the numeric keypad.
+    uint8_t code;
+    return key_of(length, cp437_from_code_point(code_point, &code) ? keystroke(0, code)
+                                                                    : UNTYPABLE_KEYSTROKE);
+}
+
+// The parameters of a control sequence: "n" or "n;m" (m 1 when absent); false for any other form.
+bool numbers(std::string_view parameters, int *n, int *m) {
+    *n = 0;
+    *m = 1;
+    int *into = n;
+    bool digits = false;
+    for (char c : parameters) {
+        if (c >= '0' && c <= '9') {
+            if (*into > 999) return false;
+            *into = *into * 10 + (c - '0');
+            digits = true;
+        } else if (c == ';' && into == n) {
+            into = m;
+            *m = 0;
+        } else {
+            return false;
+        }
+    }
+    return into == n || digits;
+}
+
+// The key of a complete CSI sequence: parameters between ESC [ and the final byte.
+Step csi_key(std::size_t length, std::string_view parameters, char final) {
+    int n = 0, m = 1;
+    if (!numbers(parameters, &n, &m) || m < 1 || m > HIGHEST_MODIFIER) return dropped(length);
+    for (const LetterKey &letter : LETTER_KEYS) {
+        if (letter.final != final) continue;
+        bool plain = parameters.empty();
+        bool modified = n == 1 && m >= LOWEST_MODIFIER;
+        if (plain || modified) return key_of(length, with_modifiers(letter.key, m - 1));
+    }
+    if (final == 'Z' && parameters.empty()) return key_of(length, PC_BACK_TAB);
+    if (final >= 'a' && final <= 'd' && parameters.empty())
+        return key_of(length, RXVT_ARROWS[final - 'a']->shift);
+    if (final == '~' && n == PASTE_START_NUMBER && m == 1) {
+        Step step = dropped(length);
+        step.paste_start = true;
+        return step;
+    }
+    for (const TildeKey &tilde : TILDE_KEYS) {
+        if (tilde.number != n || parameters.empty()) continue;
+        if (final == '~') return key_of(length, with_modifiers(tilde.key, m - 1));
+        if (m != 1) break;
+        if (final == '$') return key_of(length, tilde.key.shift);
+        if (final == '^' || final == '@') return key_of(length, tilde.key.ctrl);
+    }
+    return dropped(length);  // a key the PC does not have, a mouse or focus report
+}
+
+// The characters of an X10 mouse report after CSI M: three, each a byte or,
+// in the UTF-8 form, a UTF-8 character.
+Step x10_mouse(std::string_view bytes, bool final) {
+    std::size_t at = 3;
+    for (int i = 0; i < X10_MOUSE_CHARACTERS; ++i) {
+        if (at >= bytes.size()) return final ? dropped(bytes.size()) : incomplete();
+        std::size_t length = utf8_length(uint8_t(bytes[at]));
+        at += length == 0 ? 1 : length;
+    }
+    if (at > bytes.size()) return final ? dropped(bytes.size()) : incomplete();
+    return dropped(at);
+}
+
+Step escape_sequence(std::string_view bytes, bool final) {
+    if (bytes.size() < 2) return final ? key_of(1, PC_ESCAPE) : incomplete();
+    char second = bytes[1];
+    if (second == '[' || second == 'O') {
+        if (second == '[' && bytes.size() >= 3 && bytes[2] == '[') {
+            // The Linux console's F1 to F5: ESC [ [ A to E.
+            if (bytes.size() < 4) return final ? key_of(1, PC_ESCAPE) : incomplete();
+            char letter = bytes[3];
+            if (letter >= 'A' && letter <= 'E') return key_of(4, function_key(letter - 'A' + 1).plain);
+            return dropped(3);
+        }
+        if (second == 'O' && bytes.size() == 2 && final) {
+            return key_of(2, keystroke(scan_of('o'), 0));  // Alt+O, not the start of SS3
+        }
+        std::size_t i = 2;
+        while (i < bytes.size() && i < LONGEST_SEQUENCE && is_parameter(uint8_t(bytes[i]))) ++i;
+        if (i >= LONGEST_SEQUENCE) return dropped(LONGEST_SEQUENCE);  // no key is this long
+        if (i == bytes.size()) return final ? key_of(1, PC_ESCAPE) : incomplete();
+        uint8_t end = uint8_t(bytes[i]);
+        if (!is_final(end)) return dropped(i);  // broken off: drop what came
+        std::string_view parameters = bytes.substr(2, i - 2);
+        if (second == '[') {
+            if (end == X10_MOUSE_FINAL && parameters.empty()) return x10_mouse(bytes, final);
+            return csi_key(i + 1, parameters, char(end));
+        }
+        // SS3: an optional modifier digit, then the key's letter.
+        int m = 1;
+        if (parameters.size() == 1 && parameters[0] >= '2' && parameters[0] <= '9') {
+            m = parameters[0] - '0';
+        } else if (!parameters.empty()) {
+            return dropped(i + 1);
+        }
+        for (const LetterKey &letter : LETTER_KEYS) {
+            if (letter.final == char(end)) return key_of(i + 1, with_modifiers(letter.key, m - 1));
+        }
+        if (m == 1 && end == 'M') return key_of(i + 1, PC_ENTER);  // keypad Enter, application mode
+        if (m == 1 && end >= 'a' && end <= 'd') return key_of(i + 1, RXVT_ARROWS[end - 'a']->ctrl);
+        return dropped(i + 1);
+    }
+    // Alt+key: ESC and the key. Only letters, digits, - and = have an Alt keystroke.
+    uint8_t key = uint8_t(second);
+    if (key >= 'A' && key <= 'Z') key = uint8_t(key - 'A' + 'a');
+    if (key >= 'a' && key <= 'z') return key_of(2, keystroke(scan_of(char(key)), 0));
+    if (key >= '1' && key <= '9') return key_of(2, keystroke(uint8_t(ALT_1_SCAN + (key - '1')), 0));
+    if (key == '0') return key_of(2, keystroke(ALT_0_SCAN, 0));
+    if (key == '-') return key_of(2, keystroke(ALT_MINUS_SCAN, 0));
+    if (key == '=') return key_of(2, keystroke(ALT_EQUALS_SCAN, 0));
+    if (key >= 0x20 && key < DEL) return dropped(2);  // Alt with a key that has no Alt keystroke
+    return key_of(1, PC_ESCAPE);  // Escape, then a key of its own
+}
+
+// Inside a paste: every character is typed; only the end marker is not.
+Step pasted(std::string_view bytes, bool final) {
+    if (bytes[0] != ESC) return character(bytes, final);
+    std::size_t common = 0;
+    while (common < bytes.size() && common < PASTE_END.size() && bytes[common] == PASTE_END[common]) {
+        ++common;
+    }
+    if (common == PASTE_END.size()) {
+        Step step = dropped(common);
+        step.paste_end = true;
+        return step;
+    }
+    if (common == bytes.size() && !final) return incomplete();
+    return dropped(1);  // an escape character in pasted text
+}
+
+// The terminal's own sequences win over the built-in forms. False when none
+// of them decides what the bytes are.
+bool terminal_key(const TerminalKeys &keys, std::string_view bytes, bool final, Step *step) {
+    std::size_t longest = 0;
+    uint16_t key = 0;
+    for (const auto &entry : keys) {
+        const std::string &sequence = entry.first;
+        if (bytes.size() < sequence.size()) {
+            if (!final && sequence.compare(0, bytes.size(), bytes) == 0) {
+                *step = incomplete();
+                return true;
+            }
+        } else if (sequence.size() > longest && bytes.compare(0, sequence.size(), sequence) == 0) {
+            longest = sequence.size();
+            key = entry.second;
+        }
+    }
+    if (longest == 0) return false;
+    *step = key_of(longest, key);
+    return true;
+}
 
 }  // namespace
 
@@ -178,58 +370,15 @@ const TerminfoKey TERMINFO_KEYS[] = {
 };
 const int TERMINFO_KEY_COUNT = int(sizeof TERMINFO_KEYS / sizeof TERMINFO_KEYS[0]);
 
-KeyDecoder::KeyDecoder() {
-    for (int byte = 0; byte <= DEL; ++byte) {
-        sequences_[std::string(1, char(byte))] = byte_keystroke(uint8_t(byte));
-    }
-    const std::string csi = "\x1b[";
-    const std::string ss3 = "\x1bO";
-    for (const LetterKey &letter : LETTER_KEYS) {
-        sequences_[csi + letter.final] = letter.key.plain;
-        sequences_[ss3 + letter.final] = letter.key.plain;
-        for (int m = 2; m <= HIGHEST_MODIFIER; ++m) {
-            uint16_t pc = with_modifiers(letter.key, m - 1);
-            sequences_[csi + "1;" + std::to_string(m) + letter.final] = pc;
-            sequences_[ss3 + std::to_string(m) + letter.final] = pc;
-        }
-    }
-    for (const TildeKey &tilde : TILDE_KEYS) {
-        std::string number = csi + std::to_string(tilde.number);
-        sequences_[number + "~"] = tilde.key.plain;
-        for (int m = 2; m <= HIGHEST_MODIFIER; ++m) {
-            sequences_[number + ";" + std::to_string(m) + "~"] = with_modifiers(tilde.key, m - 1);
-        }
-        sequences_[number + "$"] = tilde.key.shift;
-        sequences_[number + "^"] = tilde.key.ctrl;
-        sequences_[number + "@"] = tilde.key.ctrl;
-    }
-    // The Linux console's F1 to F5, rxvt's shifted and ctrl arrows.
-    for (int i = 0; i < 5; ++i) sequences_[csi + "[" + char('A' + i)] = function_key(i + 1).plain;
-    const char *rxvt_arrows = "abcd";
-    const SpecialKey *arrows[] = {&UP, &DOWN, &RIGHT, &LEFT};
-    for (int i = 0; i < 4; ++i) {
-        sequences_[csi + rxvt_arrows[i]] = arrows[i]->shift;
-        sequences_[ss3 + rxvt_arrows[i]] = arrows[i]->ctrl;
-    }
-    sequences_[csi + "Z"] = PC_BACK_TAB;
-    sequences_[ss3 + "M"] = PC_ENTER;  // keypad Enter in application mode
-
-    // Alt+key: ESC and the key. Only letters, digits, - and = have an Alt keystroke.
-    for (char c = 'a'; c <= 'z'; ++c) {
-        uint16_t alt = keystroke(scan_of(c), 0);
-        sequences_[std::string(1, ESC) + c] = alt;
-        sequences_[std::string(1, ESC) + char(c - 'a' + 'A')] = alt;
-    }
-    for (char c = '1'; c <= '9'; ++c) {
-        sequences_[std::string(1, ESC) + c] = keystroke(uint8_t(ALT_1_SCAN + (c - '1')), 0);
-    }
-    sequences_[std::string(1, ESC) + '0'] = keystroke(ALT_0_SCAN, 0);
-    sequences_[std::string(1, ESC) + '-'] = keystroke(ALT_MINUS_SCAN, 0);
-    sequences_[std::string(1, ESC) + '='] = keystroke(ALT_EQUALS_SCAN, 0);
-}
-
 void KeyDecoder::add(const std::string &sequence, uint16_t keystroke) {
-    if (!sequence.empty()) sequences_[sequence] = keystroke;
+    if (sequence.empty()) return;
+    for (auto &entry : terminal_keys_) {
+        if (entry.first == sequence) {
+            entry.second = keystroke;
+            return;
+        }
+    }
+    terminal_keys_.emplace_back(sequence, keystroke);
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -247,73 +396,22 @@ bool KeyDecoder::next(uint16_t *keystroke) {
 void KeyDecoder::timeout() { decode(true); }
 
 void KeyDecoder::decode(bool final) {
-    while (!pending_.empty()) {
-        // A sequence that the next bytes may complete waits for them.
-        auto longer = sequences_.upper_bound(pending_);
-        bool may_go_on = longer != sequences_.end() &&
-                         longer->first.compare(0, pending_.size(), pending_) == 0;
-        if (may_go_on && !final) return;
-
-        std::size_t matched = 0;
-        uint16_t key = 0;
-        std::size_t longest = pending_.size() < LONGEST_SEQUENCE ? pending_.size() : LONGEST_SEQUENCE;
-        for (std::size_t length = longest; length > 0; --length) {
-            auto found = sequences_.find(pending_.substr(0, length));
-            if (found != sequences_.end()) {
-                matched = length;
-                key = found->second;
-                break;
-            }
+    std::size_t at = 0;
+    while (at < pending_.size()) {
+        std::string_view bytes(pending_.data() + at, pending_.size() - at);
+        Step step;
+        if (in_paste_) {
+            step = pasted(bytes, final);
+        } else if (!terminal_key(terminal_keys_, bytes, final, &step)) {
+            step = bytes[0] == ESC ? escape_sequence(bytes, final) : character(bytes, final);
         }
-
-        bool control = pending_.size() >= 2 && pending_[0] == ESC &&
-                       (pending_[1] == '[' || pending_[1] == 'O');
-        bool bare_ss3 = pending_.size() == 2 && pending_[1] == 'O';  // Alt+O after a timeout
-        if (control && !bare_ss3 && matched <= 2) {
-            std::size_t length = control_sequence_length(pending_);
-            if (length == 0 && !final && pending_.size() < LONGEST_SEQUENCE) return;
-            if (length > matched) {
-                pending_.erase(0, length);  // a sequence of a key the PC does not have
-                continue;
-            }
-        } else if (matched == 1 && pending_[0] == ESC && pending_.size() >= 2 &&
-                   pending_[1] >= 0x20 && pending_[1] < 0x7F) {
-            pending_.erase(0, 2);  // Alt with a key that has no Alt keystroke
-            continue;
-        }
-        if (matched > 0) {
-            keys_.push_back(key);
-            pending_.erase(0, matched);
-            continue;
-        }
-        if (!decode_utf8(final)) return;
+        if (!step.complete) break;
+        if (step.has_key) keys_.push_back(step.key);
+        if (step.paste_start) in_paste_ = true;
+        if (step.paste_end) in_paste_ = false;
+        at += step.length;
     }
-}
-
-// A character beyond ASCII comes as the code page 437 code it shows, with
-// scan code 0, as when typed with Alt and the numeric keypad.
-bool KeyDecoder::decode_utf8(bool final) {
-    uint8_t lead = uint8_t(pending_[0]);
-    std::size_t length = utf8_length(lead);
-    if (length == 0) {
-        pending_.erase(0, 1);
-        return true;
-    }
-    std::size_t have = 1;
-    while (have < length && have < pending_.size() && is_continuation(uint8_t(pending_[have]))) {
-        ++have;
-    }
-    if (have < length) {
-        if (have == pending_.size() && !final) return false;
-        pending_.erase(0, have);  // broken off
-        return true;
-    }
-    char32_t code_point = lead & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) code_point = code_point << 6 | (pending_[i] & 0x3F);
-    pending_.erase(0, length);
-    uint8_t code;
-    keys_.push_back(cp437_from_code_point(code_point, &code) ? keystroke(0, code) : UNTYPABLE_KEYSTROKE);
-    return true;
+    pending_.erase(0, at);
 }
 
 }  // namespace host

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -48,11 +49,15 @@ struct TerminfoKey {
 extern const TerminfoKey TERMINFO_KEYS[];
 extern const int TERMINFO_KEY_COUNT;
 
-// Feed it what the terminal sends; take keystrokes out. A sequence that may
-// still go on (a lone ESC, "ESC [") waits for more bytes or for timeout().
+using TerminalKeys = std::vector<std::pair<std::string, uint16_t>>;
+
+// Feed it what the terminal sends; take keystrokes out. How the bytes are
+// split between feeds never changes the keys: a sequence that may still go on
+// (a lone ESC, "ESC [") waits for more bytes or for timeout(). Mouse and focus
+// reports are dropped whole; text between the bracketed-paste markers comes
+// as typed characters.
 class KeyDecoder {
 public:
-    KeyDecoder();
     // A sequence of this terminal (from terminfo); it wins over the built-in forms.
     void add(const std::string &sequence, uint16_t keystroke);
 
@@ -65,9 +70,9 @@ public:
 
 private:
     void decode(bool final);
-    bool decode_utf8(bool final);
 
-    std::map<std::string, uint16_t> sequences_;
+    TerminalKeys terminal_keys_;
+    bool in_paste_ = false;
     std::string pending_;
     std::deque<uint16_t> keys_;
 };

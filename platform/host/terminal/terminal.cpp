@@ -111,6 +111,7 @@ TerminalStart Terminal::start(std::string *message) {
     hooks.wait_key = [this](uint16_t *keystroke) { return wait_key(keystroke); };
     hooks.refresh = [this] { refresh(); };
     hooks.bell = [this] { bell(); };
+    hooks.line_input = [](bool reading) { TtySession::set_paste(reading); };
     machine_hooks(hooks);
     active = this;
     set_before_blocking([] { active->before_blocking(); });
