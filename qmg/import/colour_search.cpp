@@ -1,0 +1,130 @@
+// Colour search: the palette and background that show an image best, and the picture in them.
+#include "qmg/import/colour_search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "qmg/import/geometry.h"
+#include "qmg/import/picture_error.h"
+
+namespace qmg {
+
+namespace {
+
+// Every combination is first judged on a picture reduced 8 times, the best of
+// them again on larger ones, and the winner at half size is dithered at full
+// size: the error at a small size ranks the combinations nearly as the full
+// one does.
+struct Stage {
+    int reduction;
+    std::size_t kept;  // how many go on to the next stage
+};
+constexpr Stage stages[] = {{8, 12}, {4, 6}, {2, 1}, {1, 1}};
+
+struct Candidate {
+    int palette, background;
+    double error = 0;
+    std::vector<uint8_t> values;  // at the stage's size
+};
+
+// The image's own colours when it has at most four and no partial
+// transparency; empty otherwise.
+std::vector<Rgb8> few_colours(const std::vector<uint8_t> &rgba)
+{
+    std::vector<Rgb8> colours;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        if (rgba[i + 3] == 0) continue;
+        if (rgba[i + 3] != 255) return {};
+        Rgb8 c{rgba[i], rgba[i + 1], rgba[i + 2]};
+        if (std::find(colours.begin(), colours.end(), c) != colours.end()) continue;
+        if (colours.size() == PICTURE_COLOURS) return {};
+        colours.push_back(c);
+    }
+    return colours;
+}
+
+bool holds_all(const PictureColours &set, const std::vector<Rgb8> &colours)
+{
+    return std::all_of(colours.begin(), colours.end(),
+                       [&](const Rgb8 &c) { return std::find(set.begin(), set.end(), c) != set.end(); });
+}
+
+// Runs work(0) .. work(count - 1) on up to `threads` threads.
+template <typename Work>
+void for_each_index(std::size_t count, int threads, Work work)
+{
+    std::size_t helpers = std::min<std::size_t>(std::max(threads, 1), count);
+    if (helpers <= 1) {
+        for (std::size_t i = 0; i < count; ++i) work(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next++) < count;) work(i);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < helpers; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread &t : pool) t.join();
+}
+
+// A scene and its blurred reference for one background at one size.
+struct Judged {
+    Scene scene;
+    std::vector<Lab> reference;
+};
+
+void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, int threads)
+{
+    std::vector<int> backgrounds;
+    for (const Candidate &c : candidates)
+        if (std::find(backgrounds.begin(), backgrounds.end(), c.background) == backgrounds.end())
+            backgrounds.push_back(c.background);
+    std::vector<Judged> judged(backgrounds.size());
+    for_each_index(backgrounds.size(), threads, [&](std::size_t i) {
+        judged[i].scene = compose_scene(layer, cga_colours[backgrounds[i]]);
+        judged[i].reference = blurred_lab(judged[i].scene.pixels, layer.width, layer.height);
+    });
+    for_each_index(candidates.size(), threads, [&](std::size_t i) {
+        Candidate &c = candidates[i];
+        const Judged &j = judged[std::find(backgrounds.begin(), backgrounds.end(), c.background) - backgrounds.begin()];
+        PictureColours colours = picture_colours(c.palette, c.background);
+        c.values = dither(j.scene, colours, mode);
+        c.error = picture_error(j.reference, c.values, layer.width, layer.height, colours);
+    });
+}
+
+}  // namespace
+
+DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
+                               int threads)
+{
+    std::vector<Candidate> candidates;
+    for (int p = 0; p < PALETTE_COUNT; ++p)
+        for (int b = 0; b < BACKGROUND_COUNT; ++b)
+            if ((palette == CHOOSE || palette == p) && (background == CHOOSE || background == b))
+                candidates.push_back({p, b, 0, {}});
+
+    // An image of only one combination's colours: that one shows it exactly.
+    std::vector<Rgb8> own = few_colours(rgba);
+    if (!own.empty())
+        for (const Candidate &c : candidates)
+            if (holds_all(picture_colours(c.palette, c.background), own)) {
+                candidates = {c};
+                break;
+            }
+
+    const Layer full = make_layer(rgba, PICTURE_WIDTH, PICTURE_HEIGHT);
+    for (const Stage &stage : stages) {
+        if (stage.reduction > 1 && candidates.size() <= stage.kept) continue;  // nothing to rule out
+        judge(stage.reduction == 1 ? full : reduce_layer(full, stage.reduction), candidates, mode, threads);
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate &x, const Candidate &y) { return x.error < y.error; });
+        candidates.resize(std::min(candidates.size(), stage.kept));
+    }
+    Candidate &best = candidates.front();
+    return {best.palette, best.background, std::move(best.values), best.error};
+}
+
+}  // namespace qmg

@@ -1,0 +1,26 @@
+// Colour search: the palette and background that show an image best, and the picture in them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qmg/import/dither.h"
+
+namespace qmg {
+
+constexpr int CHOOSE = -1;  // a palette or background to be chosen by the search
+
+struct DitheredPicture {
+    int palette = 0, background = 0;
+    std::vector<uint8_t> values;  // 320x200 pixel values 0 to 3
+    double error = 0;             // mean OKLab distance, both blurred
+};
+
+// `rgba`: the picture's 320x200 pixels from scale_to_picture. Tries every
+// allowed palette and background, the best of them after dithering, on up
+// to `threads` threads. An image of only one combination's colours gets that
+// combination, exactly.
+DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
+                               int threads = 1);
+
+}  // namespace qmg
