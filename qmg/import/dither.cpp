@@ -34,6 +34,20 @@ struct Palette {
         if (distance) *distance = best_distance;
         return best;
     }
+    // Error diffusion keeps the mean of the light only while each choice
+    // shrinks the error it passes on, so it chooses by distance in linear
+    // light, weighted as the eye weighs the primaries, not in OKLab.
+    int nearest_in_light(const Linear &c) const
+    {
+        int best = 0;
+        float best_distance = 1e30f;
+        for (int i = 0; i < PICTURE_COLOURS; ++i) {
+            float dr = c.r - linear[i].r, dg = c.g - linear[i].g, db = c.b - linear[i].b;
+            float d = 0.299f * dr * dr + 0.587f * dg * dg + 0.114f * db * db;
+            if (d < best_distance) best = i, best_distance = d;
+        }
+        return best;
+    }
 };
 
 void nearest_colours(const Scene &scene, const Palette &palette, std::vector<uint8_t> &values)
@@ -66,7 +80,7 @@ void floyd_steinberg(const Scene &scene, const Palette &palette, std::vector<uin
             const Linear &p = scene.pixels[i];
             Linear c{std::clamp(p.r + here[e].r, 0.0f, 1.0f), std::clamp(p.g + here[e].g, 0.0f, 1.0f),
                      std::clamp(p.b + here[e].b, 0.0f, 1.0f)};
-            int k = palette.nearest(oklab(c));
+            int k = palette.nearest_in_light(c);
             values[i] = uint8_t(k);
             Linear error{c.r - palette.linear[k].r, c.g - palette.linear[k].g, c.b - palette.linear[k].b};
             spread(here[e + step], error, 7.0f / 16);

@@ -1,0 +1,127 @@
+// Where an image lands on the picture: bars for --fit, the centre for --fill, alpha over the background.
+#include <gtest/gtest.h>
+
+#include "image_files.h"
+#include "qmg/import/import.h"
+
+namespace {
+
+using qmg::Dither;
+using qmg::Fit;
+
+const qmg::PictureColours colours = qmg::picture_colours(1, 9);  // blue, green, red, brown
+
+qmg::ImportedPicture import_png(const std::string &path, Fit fit, Dither mode = Dither::none)
+{
+    qmg::ImportOptions options;
+    options.palette = 1;
+    options.background = 9;
+    options.fit = fit;
+    options.dither = mode;
+    return qmg::import_image(path, options);
+}
+
+// The picture holds `inside` in the rectangle and `outside` around it.
+void expect_rectangle(const std::vector<uint8_t> &values, int left, int top, int right, int bottom, uint8_t inside,
+                      uint8_t outside)
+{
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool in = x >= left && x < right && y >= top && y < bottom;
+            uint8_t v = values[std::size_t(y) * 320 + x];
+            if (v != (in ? inside : outside) && wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(v);
+        }
+}
+
+TEST(Geometry, FitKeepsTheWholeImageWithBarsOfBackground)
+{
+    struct Row {
+        const char *what;
+        int width, height;
+        int left, top, right, bottom;  // where the image lands
+    };
+    const Row rows[] = {
+        {"wide 640x240: bars above and below", 640, 240, 0, 50, 320, 150},
+        {"tall 300x900: bars left and right", 300, 900, 120, 0, 200, 200},
+        {"4:3 400x300: no bars", 400, 300, 0, 0, 320, 200},
+        {"tiny 4:3 4x3: no bars", 4, 3, 0, 0, 320, 200},
+    };
+    test::TempDir dir;
+    for (const Row &row : rows)
+        for (Dither mode : {Dither::floyd, Dither::bayer, Dither::none}) {
+            SCOPED_TRACE(::testing::Message() << row.what << ", mode " << int(mode));
+            test::write_png(dir.file("f.png"), row.width, row.height, test::plain_image(row.width, row.height, colours[2]));
+            expect_rectangle(import_png(dir.file("f.png"), Fit::fit, mode).picture.values, row.left, row.top, row.right,
+                             row.bottom, 2, 0);
+        }
+}
+
+TEST(Geometry, FillKeepsTheCentre)
+{
+    struct Row {
+        const char *what;
+        int width, height;
+        int left, top, right, bottom;  // what of the image should be kept
+    };
+    const Row rows[] = {
+        {"wide 1200x300", 1200, 300, 400, 0, 800, 300},
+        {"tall 300x1200", 300, 1200, 0, 488, 300, 712},
+        {"4:3 1600x1200", 1600, 1200, 0, 0, 1600, 1200},
+    };
+    test::TempDir dir;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> rgba = test::plain_image(row.width, row.height, colours[1]);
+        for (int y = row.top; y < row.bottom; ++y)
+            for (int x = row.left; x < row.right; ++x) {
+                uint8_t *p = &rgba[(std::size_t(y) * row.width + x) * 4];
+                p[0] = colours[3].r, p[1] = colours[3].g, p[2] = colours[3].b;
+            }
+        test::write_png(dir.file("f.png"), row.width, row.height, rgba);
+        expect_rectangle(import_png(dir.file("f.png"), Fit::fill).picture.values, 0, 0, 320, 200, 3, 3);
+        // With --fit, the rest of the image shows too.
+        qmg::ImportedPicture fitted = import_png(dir.file("f.png"), Fit::fit);
+        bool other = std::find(fitted.picture.values.begin(), fitted.picture.values.end(), 1) != fitted.picture.values.end();
+        EXPECT_EQ(other, row.width != 1600);
+    }
+}
+
+TEST(Geometry, TransparentPixelsAreTheBackgroundAndHalfAlphaMixesInLinearLight)
+{
+    test::TempDir dir;
+    // Left half fully transparent red, right half opaque green.
+    std::vector<uint8_t> rgba = test::plain_image(320, 200, colours[2]);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 160; ++x) {
+            uint8_t *p = &rgba[(std::size_t(y) * 320 + x) * 4];
+            p[0] = 0xFF, p[1] = p[2] = p[3] = 0;
+        }
+    test::write_png(dir.file("half.png"), 320, 200, rgba, test::PngFormat::rgba8);
+    for (Dither mode : {Dither::floyd, Dither::bayer, Dither::none}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
+        expect_rectangle(import_png(dir.file("half.png"), Fit::fit, mode).picture.values, 160, 0, 320, 200, 2, 0);
+    }
+
+    // White at alpha 128 over black is half the light: the dots average half
+    // of white in linear light (mixing in sRGB would give about a fifth).
+    test::write_png(dir.file("veil.png"), 320, 200, test::plain_image(320, 200, {255, 255, 255}, 128),
+                    test::PngFormat::rgba8);
+    qmg::ImportOptions options;
+    options.palette = 3;
+    options.background = 0;
+    for (Dither mode : {Dither::floyd, Dither::bayer}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
+        options.dither = mode;
+        qmg::ImportedPicture picture = qmg::import_image(dir.file("veil.png"), options);
+        qmg::PictureColours shown = qmg::picture_colours(3, 0);
+        double light = 0;
+        for (uint8_t v : picture.picture.values) {
+            qmg::Linear c = qmg::to_linear(shown[v]);
+            light += (c.r + c.g + c.b) / 3;
+        }
+        EXPECT_NEAR(light / (320 * 200), 128 / 255.0, 0.03);
+    }
+}
+
+}  // namespace
