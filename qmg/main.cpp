@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         std::signal(number, end_on_signal);
 
-    CLI::App app{"qmg: see, check, unpack and batch-pack PC Paint pictures (.PIC) and packed pictures (.QMG)",
+    CLI::App app{"qmg: see, check, unpack, batch-pack and import PC Paint pictures (.PIC) and packed pictures (.QMG)",
                  "qmg"};
     app.set_version_flag("--version", "qmg " QMG_VERSION);
     app.require_subcommand(1);
@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     qmg::add_check_command(app, status);
     qmg::add_unpack_command(app, status);
     qmg::add_pack_command(app, status);
+    qmg::add_import_command(app, status);
 
     try {
         // CLI11 would only say that a subcommand is required.

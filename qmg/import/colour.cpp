@@ -1,16 +1,17 @@
-// Colours: the CGA's sixteen, the six picture palettes, sRGB and linear light, OKLab.
+// Colours: the six picture palettes, sRGB and linear light, OKLab.
 #include "qmg/import/colour.h"
 
 #include <cmath>
 
+#include "platform/host/terminal/colours.h"
+
 namespace qmg {
 
-const std::array<Rgb8, BACKGROUND_COUNT> cga_colours = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
+Rgb8 cga_colour8(int index)
+{
+    host::Rgb c = host::cga_colour(index);
+    return {c.red, c.green, c.blue};
+}
 
 namespace {
 
@@ -36,7 +37,7 @@ const LinearTable linear_table;
 PictureColours picture_colours(int palette, int background)
 {
     const uint8_t *set = palette_indices[palette >= 0 && palette < PALETTE_COUNT ? palette : 2];
-    return {cga_colours[background & 15], cga_colours[set[0]], cga_colours[set[1]], cga_colours[set[2]]};
+    return {cga_colour8(background & 15), cga_colour8(set[0]), cga_colour8(set[1]), cga_colour8(set[2])};
 }
 
 float srgb_to_linear(uint8_t value)

@@ -1,4 +1,4 @@
-// Colours: the CGA's sixteen, the six picture palettes, sRGB and linear light, OKLab.
+// Colours: the six picture palettes, sRGB and linear light, OKLab.
 #pragma once
 
 #include <array>
@@ -27,7 +27,8 @@ enum : int {
     PICTURE_COLOURS = 4,  // two bits a pixel
 };
 
-extern const std::array<Rgb8, BACKGROUND_COUNT> cga_colours;
+// One of the 16 CGA colours.
+Rgb8 cga_colour8(int index);
 
 // Pixel values 0 to 3 of a picture: 0 is the background colour, 1 to 3 the palette's own.
 using PictureColours = std::array<Rgb8, PICTURE_COLOURS>;

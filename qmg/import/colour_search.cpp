@@ -83,7 +83,7 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
             backgrounds.push_back(c.background);
     std::vector<Judged> judged(backgrounds.size());
     for_each_index(backgrounds.size(), threads, [&](std::size_t i) {
-        judged[i].scene = compose_scene(layer, cga_colours[backgrounds[i]]);
+        judged[i].scene = compose_scene(layer, cga_colour8(backgrounds[i]));
         judged[i].reference = blurred_lab(judged[i].scene.pixels, layer.width, layer.height);
     });
     for_each_index(candidates.size(), threads, [&](std::size_t i) {

@@ -1,0 +1,167 @@
+// qmg import: PNG and JPEG images made into pictures (and packed pictures).
+#include <sys/stat.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pack/output_name.h"
+#include "pack/picture_layout.h"
+#include "platform/files.h"
+#include "platform/host/files/safe_replace.h"
+#include "qmg/commands.h"
+#include "qmg/exit_status.h"
+#include "qmg/import/import.h"
+
+namespace qmg {
+
+namespace {
+
+struct ImportCommand {
+    std::vector<std::string> images;
+    std::string output;
+    bool packed = false;
+    std::string palette = "auto", background = "auto", dither = "floyd";
+    bool fit = false, fill = false;
+    unsigned jobs = 0;
+};
+
+// `path` with the extension of its last component, if any, made `extension`.
+std::string with_extension(const std::string &path, const char *extension)
+{
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    char *dot = extension_start(name.data(), PATH_SEPARATORS);
+    return (dot ? path.substr(0, std::size_t(dot - name.data())) : path) + extension;
+}
+
+std::string packed_name(const std::string &picture)
+{
+    std::vector<char> name(picture.begin(), picture.end());
+    name.resize(picture.size() + OUTPUT_EXTENSION_LENGTH + 1, '\0');
+    make_output_name(name.data(), PATH_SEPARATORS);
+    return name.data();
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat x {}, y {};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool write_whole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
+{
+    switch (host::replace_file(path.c_str(), bytes.data(), bytes.size())) {
+    case host::ReplaceResult::replaced: return true;
+    case host::ReplaceResult::cannot_create: error = path + ": cannot be created or replaced"; return false;
+    case host::ReplaceResult::write_failed: error = path + ": not all of it could be written"; return false;
+    }
+    return false;
+}
+
+// Empty when `image` became `output` (and its packed file), else why not.
+std::string import_one(const std::string &image, const std::string &output, bool packed,
+                       const ImportOptions &options, std::string &chosen)
+{
+    if (same_file(image, output)) return "the picture " + output + " would replace the image itself";
+    ImportedPicture picture;
+    try {
+        picture = import_image(image, options);
+    } catch (const ImportError &e) {
+        return e.what();
+    } catch (const std::bad_alloc &) {
+        return "not enough memory";
+    }
+    std::string error;
+    if (!write_whole(output, picture.file, error)) return error;
+    chosen = output + " (palette " + std::to_string(picture.picture.palette) + ", background " +
+             std::to_string(picture.picture.background) + ")";
+    if (packed) {
+        std::vector<uint8_t> bytes(PACKED_FILE_MAX);
+        bytes.resize(pack_picture(picture.file.data(), bytes.data()));
+        std::string name = packed_name(output);
+        if (!write_whole(name, bytes, error)) return error;
+        chosen += " and " + name;
+    }
+    return {};
+}
+
+// "auto" or a number in 0..last.
+CLI::Validator auto_or_number(int last)
+{
+    return CLI::Validator(
+        [last](std::string &value) -> std::string {
+            if (value == "auto") return {};
+            try {
+                std::size_t used = 0;
+                int n = std::stoi(value, &used);
+                if (used == value.size() && n >= 0 && n <= last) return {};
+            } catch (const std::exception &) {
+            }
+            return "must be auto or a number from 0 to " + std::to_string(last) + ": " + value;
+        },
+        "auto|0.." + std::to_string(last));
+}
+
+int run(const ImportCommand &command)
+{
+    const std::vector<std::string> &images = command.images;
+    if (!command.output.empty() && images.size() != 1)
+        throw CLI::ValidationError("-o", "-o names one picture: give one IMAGE with it");
+    ImportOptions options;
+    options.palette = command.palette == "auto" ? CHOOSE : std::stoi(command.palette);
+    options.background = command.background == "auto" ? CHOOSE : std::stoi(command.background);
+    options.dither = command.dither == "bayer" ? Dither::bayer : command.dither == "none" ? Dither::none : Dither::floyd;
+    options.fit = command.fill ? Fit::fill : Fit::fit;
+    const unsigned jobs = command.jobs ? command.jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.threads = images.size() == 1 ? int(jobs) : 1;
+
+    // Two images of one picture name (cat.png, cat.jpg) would race for it: the first one wins.
+    std::vector<std::string> outputs(images.size()), refused(images.size());
+    std::map<std::string, std::size_t> first_of_output;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        outputs[i] = command.output.empty() ? with_extension(images[i], ".PIC") : command.output;
+        auto [at, added] = first_of_output.emplace(outputs[i], i);
+        if (!added) refused[i] = outputs[i] + " is already the picture of " + images[at->second];
+    }
+    int status = EXIT_OK;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        std::string chosen;
+        std::string failure =
+            refused[i].empty() ? import_one(images[i], outputs[i], command.packed, options, chosen) : refused[i];
+        if (failure.empty()) {
+            std::cout << images[i] << ": " << chosen << "\n";
+        } else {
+            std::cerr << "qmg import: " << images[i] << ": " << failure << "\n";
+            status = EXIT_FAILED;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+void add_import_command(CLI::App &app, int &status)
+{
+    auto command = std::make_shared<ImportCommand>();
+    CLI::App *sub = app.add_subcommand("import", "Make each PNG or JPEG image into a picture, NAME.PIC beside it");
+    sub->add_option("IMAGE", command->images, "images (PNG or JPEG)")->required();
+    sub->add_option("-o,--output", command->output, "the picture to write (one IMAGE only; default IMAGE.PIC)");
+    sub->add_flag("--qmg", command->packed, "also write the packed picture, NAME.QMG beside the picture");
+    sub->add_option("--palette", command->palette, "palette 0 to 5, or auto: the one that shows the image best")
+        ->check(auto_or_number(PALETTE_COUNT - 1));
+    sub->add_option("--background", command->background,
+                    "background colour 0 to 15, or auto: the one that shows the image best")
+        ->check(auto_or_number(BACKGROUND_COUNT - 1));
+    sub->add_option("--dither", command->dither, "floyd (error diffusion), bayer (ordered 8x8) or none")
+        ->check(CLI::IsMember({"floyd", "bayer", "none"}));
+    CLI::Option *fit = sub->add_flag("--fit", command->fit, "keep the whole image, with bars of background (default)");
+    sub->add_flag("--fill", command->fill, "fill the screen, cropping the image's centre")->excludes(fit);
+    sub->add_option("-j,--jobs", command->jobs, "threads to work on (default: the number of cores)")
+        ->check(CLI::Range(1u, 1024u));
+    sub->callback([command, &status] { status = run(*command); });
+}
+
+}  // namespace qmg
