@@ -1,19 +1,19 @@
 // qmg import: PNG and JPEG images made into pictures (and packed pictures).
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pack/output_name.h"
 #include "pack/picture_layout.h"
 #include "platform/files.h"
-#include "platform/host/files/safe_replace.h"
 #include "qmg/commands.h"
 #include "qmg/exit_status.h"
 #include "qmg/import/import.h"
+#include "qmg/output_file.h"
+#include "qmg/progress.h"
+#include "qmg/work_pool.h"
 
 namespace qmg {
 
@@ -37,30 +37,6 @@ std::string with_extension(const std::string &path, const char *extension)
     return (dot ? path.substr(0, std::size_t(dot - name.data())) : path) + extension;
 }
 
-std::string packed_name(const std::string &picture)
-{
-    std::vector<char> name(picture.begin(), picture.end());
-    name.resize(picture.size() + OUTPUT_EXTENSION_LENGTH + 1, '\0');
-    make_output_name(name.data(), PATH_SEPARATORS);
-    return name.data();
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    struct stat x {}, y {};
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-bool write_whole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
-{
-    switch (host::replace_file(path.c_str(), bytes.data(), bytes.size())) {
-    case host::ReplaceResult::replaced: return true;
-    case host::ReplaceResult::cannot_create: error = path + ": cannot be created or replaced"; return false;
-    case host::ReplaceResult::write_failed: error = path + ": not all of it could be written"; return false;
-    }
-    return false;
-}
-
 // Empty when `image` became `output` (and its packed file), else why not.
 std::string import_one(const std::string &image, const std::string &output, bool packed,
                        const ImportOptions &options, std::string &chosen)
@@ -75,14 +51,14 @@ std::string import_one(const std::string &image, const std::string &output, bool
         return "not enough memory";
     }
     std::string error;
-    if (!write_whole(output, picture.file, error)) return error;
+    if (!write_output_file(output, picture.file, error)) return output + ": " + error;
     chosen = output + " (palette " + std::to_string(picture.picture.palette) + ", background " +
              std::to_string(picture.picture.background) + ")";
     if (packed) {
         std::vector<uint8_t> bytes(PACKED_FILE_MAX);
         bytes.resize(pack_picture(picture.file.data(), bytes.data()));
         std::string name = packed_name(output);
-        if (!write_whole(name, bytes, error)) return error;
+        if (!write_output_file(name, bytes, error)) return name + ": " + error;
         chosen += " and " + name;
     }
     return {};
@@ -115,7 +91,7 @@ int run(const ImportCommand &command)
     options.background = command.background == "auto" ? CHOOSE : std::stoi(command.background);
     options.dither = command.dither == "bayer" ? Dither::bayer : command.dither == "none" ? Dither::none : Dither::floyd;
     options.fit = command.fill ? Fit::fill : Fit::fit;
-    const unsigned jobs = command.jobs ? command.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned jobs = command.jobs ? command.jobs : default_jobs();
     options.threads = images.size() == 1 ? int(jobs) : 1;
 
     // Two images of one picture name (cat.png, cat.jpg) would race for it: the first one wins.
@@ -126,19 +102,16 @@ int run(const ImportCommand &command)
         auto [at, added] = first_of_output.emplace(outputs[i], i);
         if (!added) refused[i] = outputs[i] + " is already the picture of " + images[at->second];
     }
-    int status = EXIT_OK;
-    for (std::size_t i = 0; i < images.size(); ++i) {
+    Progress progress(images.size(), "imported");
+    run_tasks(images.size(), jobs, [&](std::size_t i) {
         std::string chosen;
         std::string failure =
             refused[i].empty() ? import_one(images[i], outputs[i], command.packed, options, chosen) : refused[i];
-        if (failure.empty()) {
-            std::cout << images[i] << ": " << chosen << "\n";
-        } else {
-            std::cerr << "qmg import: " << images[i] << ": " << failure << "\n";
-            status = EXIT_FAILED;
-        }
-    }
-    return status;
+        progress.done(failure.empty() ? failure : "qmg import: " + images[i] + ": " + failure);
+        if (failure.empty() && images.size() == 1) std::cout << images[i] << ": " << chosen << "\n";
+    });
+    progress.finish();
+    return progress.failed() ? EXIT_FAILED : EXIT_OK;
 }
 
 }  // namespace

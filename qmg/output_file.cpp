@@ -1,6 +1,10 @@
 // Whole output files written so that none is ever left cut short.
 #include "qmg/output_file.h"
 
+#include <sys/stat.h>
+
+#include "pack/output_name.h"
+#include "platform/files.h"
 #include "platform/host/files/safe_replace.h"
 
 namespace qmg {
@@ -18,6 +22,20 @@ bool write_output_file(const std::string &path, const std::vector<uint8_t> &byte
     }
     error = "not all of it reached the disk; nothing was changed";
     return false;
+}
+
+std::string packed_name(const std::string &path)
+{
+    std::vector<char> name(path.begin(), path.end());
+    name.resize(path.size() + OUTPUT_EXTENSION_LENGTH + 1, '\0');
+    make_output_name(name.data(), PATH_SEPARATORS);
+    return name.data();
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat x {}, y {};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 }  // namespace qmg

@@ -11,4 +11,10 @@ namespace qmg {
 // one is complete on disk. False with the reason in `error`; then `path` is as it was.
 bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
 
+// The name quimp writes for the picture `path`: its extension made .QMG.
+std::string packed_name(const std::string &path);
+
+// Whether both names are one existing file (so writing one would destroy the other).
+bool same_file(const std::string &a, const std::string &b);
+
 }  // namespace qmg

@@ -1,14 +1,10 @@
 // qmg pack: many pictures packed as build/quimp packs one, on a pool of threads.
-#include <sys/stat.h>
-
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "pack/output_name.h"
 #include "pack/picture_layout.h"
-#include "platform/files.h"
 #include "qmg/commands.h"
 #include "qmg/exit_status.h"
 #include "qmg/output_file.h"
@@ -24,21 +20,6 @@ struct PackOptions {
     std::vector<std::string> files;
     unsigned jobs = 0;
 };
-
-// The name quimp writes for the picture `path`.
-std::string packed_name(const std::string &path)
-{
-    std::vector<char> name(path.begin(), path.end());
-    name.resize(path.size() + OUTPUT_EXTENSION_LENGTH + 1, '\0');
-    make_output_name(name.data(), PATH_SEPARATORS);
-    return name.data();
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    struct stat x {}, y {};
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
 
 // Empty when `path` was packed, else why not.
 std::string pack_one(const std::string &path, const std::string &output)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/host/terminal/colours.h"
+#include "qmg/picture.h"
 
 namespace qmg {
 
@@ -14,11 +15,6 @@ Rgb8 cga_colour8(int index)
 }
 
 namespace {
-
-// Colours 1 to 3 of each palette, as indices into the sixteen.
-constexpr uint8_t palette_indices[PALETTE_COUNT][3] = {
-    {3, 5, 7}, {2, 4, 6}, {3, 4, 7}, {11, 13, 15}, {10, 12, 14}, {11, 12, 15},
-};
 
 struct LinearTable {
     float values[256];
@@ -34,10 +30,10 @@ const LinearTable linear_table;
 
 }  // namespace
 
-PictureColours picture_colours(int palette, int background)
+PictureColours palette_colours(int palette, int background)
 {
-    const uint8_t *set = palette_indices[palette >= 0 && palette < PALETTE_COUNT ? palette : 2];
-    return {cga_colour8(background & 15), cga_colour8(set[0]), cga_colour8(set[1]), cga_colour8(set[2])};
+    std::array<int, PICTURE_COLOURS> indexes = picture_colour_indexes(uint8_t(palette), uint8_t(background));
+    return {cga_colour8(indexes[0]), cga_colour8(indexes[1]), cga_colour8(indexes[2]), cga_colour8(indexes[3])};
 }
 
 float srgb_to_linear(uint8_t value)

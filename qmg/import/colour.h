@@ -32,7 +32,8 @@ Rgb8 cga_colour8(int index);
 
 // Pixel values 0 to 3 of a picture: 0 is the background colour, 1 to 3 the palette's own.
 using PictureColours = std::array<Rgb8, PICTURE_COLOURS>;
-PictureColours picture_colours(int palette, int background);
+// The four colours of a palette number and background, as qmg view shows them.
+PictureColours palette_colours(int palette, int background);
 
 float srgb_to_linear(uint8_t value);
 uint8_t linear_to_srgb(float value);

@@ -89,7 +89,7 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
     for_each_index(candidates.size(), threads, [&](std::size_t i) {
         Candidate &c = candidates[i];
         const Judged &j = judged[std::find(backgrounds.begin(), backgrounds.end(), c.background) - backgrounds.begin()];
-        PictureColours colours = picture_colours(c.palette, c.background);
+        PictureColours colours = palette_colours(c.palette, c.background);
         c.values = dither(j.scene, colours, mode);
         c.error = picture_error(j.reference, c.values, layer.width, layer.height, colours);
     });
@@ -110,7 +110,7 @@ DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, in
     std::vector<Rgb8> own = few_colours(rgba);
     if (!own.empty())
         for (const Candidate &c : candidates)
-            if (holds_all(picture_colours(c.palette, c.background), own)) {
+            if (holds_all(palette_colours(c.palette, c.background), own)) {
                 candidates = {c};
                 break;
             }

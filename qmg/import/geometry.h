@@ -5,13 +5,9 @@
 #include <vector>
 
 #include "qmg/import/image.h"
+#include "qmg/picture.h"
 
 namespace qmg {
-
-enum : int {
-    PICTURE_WIDTH = 320,
-    PICTURE_HEIGHT = 200,
-};
 
 // 320x200 pixels fill a 4:3 screen, so each is 1.2 times as tall as it is wide.
 constexpr double PIXEL_ASPECT = 1.2;

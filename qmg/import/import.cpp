@@ -15,7 +15,8 @@ ImportedPicture import_image(const std::string &path, const ImportOptions &optio
     ImportedPicture result;
     result.picture = choose_colours(pixels, options.palette, options.background, options.dither,
                                     options.threads);
-    result.file = make_picture_file(result.picture.values, result.picture.palette, result.picture.background);
+    result.file = painted_picture_file(
+        picture_of_values(result.picture.values, result.picture.palette, result.picture.background));
     return result;
 }
 

@@ -1,52 +1,37 @@
-// Picture files as a paint program writes them: 320x200 pixel values to and from the CGA banks.
+// Pictures from pixel values: the CGA banks filled, and the file as a paint program writes it.
 #include "qmg/import/picture_file.h"
 
-#include <cstring>
-
-#include "pack/picture_layout.h"
-#include "qmg/import/geometry.h"
+#include <algorithm>
 
 namespace qmg {
 
-namespace {
-
-constexpr int BYTES_PER_LINE = PICTURE_WIDTH / 4;
-constexpr uint8_t BSAVE_MAGIC = 0xFD;
-constexpr uint16_t CGA_SEGMENT = 0xB800;
-constexpr uint16_t SCREEN_MEMORY_SIZE = 0x4000;
-
-// Even scan lines in bank 0, odd ones in bank 1; the leftmost of a byte's
-// four pixels in its top two bits.
-std::size_t pixel_byte(int x, int y)
+Picture picture_of_values(const std::vector<uint8_t> &values, int palette, int background)
 {
-    return std::size_t(y % 2 ? BANK1_OFFSET : BANK0_OFFSET) + std::size_t(y / 2) * BYTES_PER_LINE + x / 4;
-}
-int pixel_shift(int x) { return 6 - 2 * (x % 4); }
-
-}  // namespace
-
-std::vector<uint8_t> make_picture_file(const std::vector<uint8_t> &values, int palette, int background)
-{
-    std::vector<uint8_t> file(PICTURE_FILE_SIZE, 0);
-    const uint8_t header[PICTURE_HEADER_SIZE] = {
-        BSAVE_MAGIC, CGA_SEGMENT & 0xFF, CGA_SEGMENT >> 8, 0, 0, SCREEN_MEMORY_SIZE & 0xFF, SCREEN_MEMORY_SIZE >> 8};
-    std::memcpy(file.data(), header, sizeof header);
+    Picture picture;
     for (int y = 0; y < PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < PICTURE_WIDTH; ++x)
-            file[pixel_byte(x, y)] |= uint8_t((values[std::size_t(y) * PICTURE_WIDTH + x] & 3) << pixel_shift(x));
-    std::memcpy(&file[SIGNATURE_OFFSET], PICTURE_SIGNATURE, sizeof PICTURE_SIGNATURE - 1);
-    file[TAIL_BYTES_OFFSET] = uint8_t(palette);
-    file[TAIL_BYTES_OFFSET + 1] = uint8_t(background);
-    return file;
+        for (int x = 0; x < PICTURE_WIDTH; ++x) {
+            // Bank y % 2, 80 bytes a line, the leftmost pixel in the top two bits.
+            uint8_t &byte = picture.banks[(y % 2) * BANK_SIZE + (y / 2) * (PICTURE_WIDTH / 4) + x / 4];
+            byte = uint8_t(byte | (values[std::size_t(y) * PICTURE_WIDTH + x] & 3) << (6 - 2 * (x % 4)));
+        }
+    picture.palette = uint8_t(palette);
+    picture.background = uint8_t(background);
+    return picture;
 }
 
-std::vector<uint8_t> picture_values(const uint8_t *picture)
+std::vector<uint8_t> picture_values(const Picture &picture)
 {
     std::vector<uint8_t> values(std::size_t(PICTURE_WIDTH) * PICTURE_HEIGHT);
     for (int y = 0; y < PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < PICTURE_WIDTH; ++x)
-            values[std::size_t(y) * PICTURE_WIDTH + x] = (picture[pixel_byte(x, y)] >> pixel_shift(x)) & 3;
+        for (int x = 0; x < PICTURE_WIDTH; ++x) values[std::size_t(y) * PICTURE_WIDTH + x] = uint8_t(picture.pixel(x, y));
     return values;
+}
+
+std::vector<uint8_t> painted_picture_file(const Picture &picture)
+{
+    std::vector<uint8_t> file = picture_file_bytes(picture);
+    std::copy_n(PICTURE_SIGNATURE, sizeof PICTURE_SIGNATURE - 1, file.begin() + SIGNATURE_OFFSET);
+    return file;
 }
 
 }  // namespace qmg

@@ -65,13 +65,6 @@ Bytes packed(const Bytes &picture) {
     return out;
 }
 
-std::set<std::string> names_in(const ScratchDir &scratch) {
-    std::set<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(scratch.dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 TEST(Pack, GivesTheBytesQuimpWrites) {
     for (const PictureCase &c : varied_pictures()) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,4 +43,12 @@ inline Bytes test_picture(uint32_t seed, uint8_t palette = 1, uint8_t background
     picture[8019] = palette;
     picture[8020] = background;
     return picture;
+}
+
+// The names of everything in `scratch`'s directory.
+inline std::set<std::string> names_in(const ScratchDir &scratch) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(scratch.dir))
+        names.insert(entry.path().filename().string());
+    return names;
 }

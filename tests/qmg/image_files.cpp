@@ -1,5 +1,5 @@
 // Image files for the import tests, written with libpng and libjpeg.
-#include "image_files.h"
+#include "qmg/image_files.h"
 
 #include <png.h>
 
@@ -8,27 +8,10 @@
 
 #include <jpeglib.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
 namespace test {
-
-TempDir::TempDir()
-{
-    char name[] = "/tmp/qmg-import-test-XXXXXX";
-    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path = name;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
 
 void write_png(const std::string &path, int width, int height, const std::vector<uint8_t> &rgba, PngFormat format)
 {
@@ -123,18 +106,6 @@ void write_jpeg(const std::string &path, int width, int height, const std::vecto
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     std::fclose(file);
-}
-
-void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> read_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<uint8_t> draw_values(const std::vector<uint8_t> &values, const qmg::PictureColours &colours, int block_w,

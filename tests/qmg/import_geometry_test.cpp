@@ -1,7 +1,8 @@
 // Where an image lands on the picture: bars for --fit, the centre for --fill, alpha over the background.
 #include <gtest/gtest.h>
 
-#include "image_files.h"
+#include "common/scratch_dir.h"
+#include "qmg/image_files.h"
 #include "qmg/import/import.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 using qmg::Dither;
 using qmg::Fit;
 
-const qmg::PictureColours colours = qmg::picture_colours(1, 9);  // blue, green, red, brown
+const qmg::PictureColours colours = qmg::palette_colours(1, 9);  // blue, green, red, brown
 
 qmg::ImportedPicture import_png(const std::string &path, Fit fit, Dither mode = Dither::none)
 {
@@ -34,7 +35,7 @@ void expect_rectangle(const std::vector<uint8_t> &values, int left, int top, int
         }
 }
 
-TEST(Geometry, FitKeepsTheWholeImageWithBarsOfBackground)
+TEST(ImportGeometry, FitKeepsTheWholeImageWithBarsOfBackground)
 {
     struct Row {
         const char *what;
@@ -47,17 +48,17 @@ TEST(Geometry, FitKeepsTheWholeImageWithBarsOfBackground)
         {"4:3 400x300: no bars", 400, 300, 0, 0, 320, 200},
         {"tiny 4:3 4x3: no bars", 4, 3, 0, 0, 320, 200},
     };
-    test::TempDir dir;
+    ScratchDir dir;
     for (const Row &row : rows)
         for (Dither mode : {Dither::floyd, Dither::bayer, Dither::none}) {
             SCOPED_TRACE(::testing::Message() << row.what << ", mode " << int(mode));
-            test::write_png(dir.file("f.png"), row.width, row.height, test::plain_image(row.width, row.height, colours[2]));
-            expect_rectangle(import_png(dir.file("f.png"), Fit::fit, mode).picture.values, row.left, row.top, row.right,
+            test::write_png(dir.path("f.png"), row.width, row.height, test::plain_image(row.width, row.height, colours[2]));
+            expect_rectangle(import_png(dir.path("f.png"), Fit::fit, mode).picture.values, row.left, row.top, row.right,
                              row.bottom, 2, 0);
         }
 }
 
-TEST(Geometry, FillKeepsTheCentre)
+TEST(ImportGeometry, FillKeepsTheCentre)
 {
     struct Row {
         const char *what;
@@ -69,7 +70,7 @@ TEST(Geometry, FillKeepsTheCentre)
         {"tall 300x1200", 300, 1200, 0, 488, 300, 712},
         {"4:3 1600x1200", 1600, 1200, 0, 0, 1600, 1200},
     };
-    test::TempDir dir;
+    ScratchDir dir;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         std::vector<uint8_t> rgba = test::plain_image(row.width, row.height, colours[1]);
@@ -78,18 +79,18 @@ TEST(Geometry, FillKeepsTheCentre)
                 uint8_t *p = &rgba[(std::size_t(y) * row.width + x) * 4];
                 p[0] = colours[3].r, p[1] = colours[3].g, p[2] = colours[3].b;
             }
-        test::write_png(dir.file("f.png"), row.width, row.height, rgba);
-        expect_rectangle(import_png(dir.file("f.png"), Fit::fill).picture.values, 0, 0, 320, 200, 3, 3);
+        test::write_png(dir.path("f.png"), row.width, row.height, rgba);
+        expect_rectangle(import_png(dir.path("f.png"), Fit::fill).picture.values, 0, 0, 320, 200, 3, 3);
         // With --fit, the rest of the image shows too.
-        qmg::ImportedPicture fitted = import_png(dir.file("f.png"), Fit::fit);
+        qmg::ImportedPicture fitted = import_png(dir.path("f.png"), Fit::fit);
         bool other = std::find(fitted.picture.values.begin(), fitted.picture.values.end(), 1) != fitted.picture.values.end();
         EXPECT_EQ(other, row.width != 1600);
     }
 }
 
-TEST(Geometry, TransparentPixelsAreTheBackgroundAndHalfAlphaMixesInLinearLight)
+TEST(ImportGeometry, TransparentPixelsAreTheBackgroundAndHalfAlphaMixesInLinearLight)
 {
-    test::TempDir dir;
+    ScratchDir dir;
     // Left half fully transparent red, right half opaque green.
     std::vector<uint8_t> rgba = test::plain_image(320, 200, colours[2]);
     for (int y = 0; y < 200; ++y)
@@ -97,15 +98,15 @@ TEST(Geometry, TransparentPixelsAreTheBackgroundAndHalfAlphaMixesInLinearLight)
             uint8_t *p = &rgba[(std::size_t(y) * 320 + x) * 4];
             p[0] = 0xFF, p[1] = p[2] = p[3] = 0;
         }
-    test::write_png(dir.file("half.png"), 320, 200, rgba, test::PngFormat::rgba8);
+    test::write_png(dir.path("half.png"), 320, 200, rgba, test::PngFormat::rgba8);
     for (Dither mode : {Dither::floyd, Dither::bayer, Dither::none}) {
         SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
-        expect_rectangle(import_png(dir.file("half.png"), Fit::fit, mode).picture.values, 160, 0, 320, 200, 2, 0);
+        expect_rectangle(import_png(dir.path("half.png"), Fit::fit, mode).picture.values, 160, 0, 320, 200, 2, 0);
     }
 
     // White at alpha 128 over black is half the light: the dots average half
     // of white in linear light (mixing in sRGB would give about a fifth).
-    test::write_png(dir.file("veil.png"), 320, 200, test::plain_image(320, 200, {255, 255, 255}, 128),
+    test::write_png(dir.path("veil.png"), 320, 200, test::plain_image(320, 200, {255, 255, 255}, 128),
                     test::PngFormat::rgba8);
     qmg::ImportOptions options;
     options.palette = 3;
@@ -113,8 +114,8 @@ TEST(Geometry, TransparentPixelsAreTheBackgroundAndHalfAlphaMixesInLinearLight)
     for (Dither mode : {Dither::floyd, Dither::bayer}) {
         SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
         options.dither = mode;
-        qmg::ImportedPicture picture = qmg::import_image(dir.file("veil.png"), options);
-        qmg::PictureColours shown = qmg::picture_colours(3, 0);
+        qmg::ImportedPicture picture = qmg::import_image(dir.path("veil.png"), options);
+        qmg::PictureColours shown = qmg::palette_colours(3, 0);
         double light = 0;
         for (uint8_t v : picture.picture.values) {
             qmg::Linear c = qmg::to_linear(shown[v]);

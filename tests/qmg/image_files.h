@@ -9,14 +9,6 @@
 
 namespace test {
 
-// A folder under /tmp that is removed with everything in it.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    std::string file(const std::string &name) const { return path + "/" + name; }
-};
-
 enum class PngFormat { rgb8, rgba8, grey8, grey_alpha8, rgb16, rgba16, grey16, palette8 };
 
 // `rgba`: width x height pixels, 8-bit; a 16-bit format stores each value v as v * 257,
@@ -27,9 +19,6 @@ void write_png(const std::string &path, int width, int height, const std::vector
 // orientation 1 writes no EXIF marker.
 void write_jpeg(const std::string &path, int width, int height, const std::vector<uint8_t> &rgba, int quality = 95,
                 int orientation = 1);
-
-void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes);
-std::vector<uint8_t> read_bytes(const std::string &path);
 
 // The picture's pixel values drawn as an image, each pixel a block_w x block_h block.
 std::vector<uint8_t> draw_values(const std::vector<uint8_t> &values, const qmg::PictureColours &colours,

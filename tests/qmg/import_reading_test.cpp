@@ -3,7 +3,8 @@
 
 #include <zlib.h>
 
-#include "image_files.h"
+#include "common/scratch_dir.h"
+#include "qmg/image_files.h"
 #include "qmg/import/image.h"
 #include "qmg/import/import.h"
 
@@ -23,7 +24,7 @@ std::vector<uint8_t> small_image(bool grey)
     return rgba;
 }
 
-TEST(ImageReading, EveryPngFormatGivesEightBitRgba)
+TEST(ImportReading, EveryPngFormatGivesEightBitRgba)
 {
     struct Row {
         const char *what;
@@ -36,12 +37,12 @@ TEST(ImageReading, EveryPngFormatGivesEightBitRgba)
         {"16-bit RGB", PngFormat::rgb16, false, false}, {"16-bit RGBA", PngFormat::rgba16, false, true},
         {"16-bit grey", PngFormat::grey16, true, false}, {"palette", PngFormat::palette8, false, false},
     };
-    test::TempDir dir;
+    ScratchDir dir;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         std::vector<uint8_t> source = small_image(row.grey);
-        test::write_png(dir.file("f.png"), 4, 2, source, row.format);
-        qmg::Image image = qmg::read_image(dir.file("f.png"));
+        test::write_png(dir.path("f.png"), 4, 2, source, row.format);
+        qmg::Image image = qmg::read_image(dir.path("f.png"));
         ASSERT_EQ(image.width, 4);
         ASSERT_EQ(image.height, 2);
         std::vector<uint8_t> expected = source;
@@ -51,7 +52,7 @@ TEST(ImageReading, EveryPngFormatGivesEightBitRgba)
     }
 }
 
-TEST(ImageReading, JpegKeepsFlatColoursCloseAndTurnsByItsOrientation)
+TEST(ImportReading, JpegKeepsFlatColoursCloseAndTurnsByItsOrientation)
 {
     // 32x16: the left half cyan, the right half magenta; stored turned as
     // each orientation says, the decoded image is the upright one again.
@@ -66,13 +67,13 @@ TEST(ImageReading, JpegKeepsFlatColoursCloseAndTurnsByItsOrientation)
         }
     // The inverse of each orientation, so that applying it gives `upright` back.
     const int inverse[9] = {0, 1, 2, 3, 4, 5, 8, 7, 6};
-    test::TempDir dir;
+    ScratchDir dir;
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(::testing::Message() << "orientation " << orientation);
         qmg::Image stored{w, h, upright};
         qmg::apply_orientation(stored, inverse[orientation]);
-        test::write_jpeg(dir.file("f.jpg"), stored.width, stored.height, stored.rgba, 95, orientation);
-        qmg::Image image = qmg::read_image(dir.file("f.jpg"));
+        test::write_jpeg(dir.path("f.jpg"), stored.width, stored.height, stored.rgba, 95, orientation);
+        qmg::Image image = qmg::read_image(dir.path("f.jpg"));
         ASSERT_EQ(image.width, w);
         ASSERT_EQ(image.height, h);
         for (int y = 0; y < h; ++y)
@@ -87,7 +88,7 @@ TEST(ImageReading, JpegKeepsFlatColoursCloseAndTurnsByItsOrientation)
     }
 }
 
-TEST(ImageReading, OrientationsTurnAndMirror)
+TEST(ImportReading, OrientationsTurnAndMirror)
 {
     // 3x2 pixels numbered 0..5 in the red sample, row by row.
     qmg::Image base{3, 2, {}};
@@ -112,7 +113,7 @@ TEST(ImageReading, OrientationsTurnAndMirror)
     }
 }
 
-TEST(ImageReading, ExifOrientationIsFoundOnlyWhereItIs)
+TEST(ImportReading, ExifOrientationIsFoundOnlyWhereItIs)
 {
     struct Row {
         const char *what;
@@ -152,14 +153,14 @@ std::vector<uint8_t> png_header(uint32_t width, uint32_t height)
     return file;
 }
 
-TEST(ImageReading, BadFilesAreRefusedWithTheReason)
+TEST(ImportReading, BadFilesAreRefusedWithTheReason)
 {
-    test::TempDir dir;
+    ScratchDir dir;
     std::vector<uint8_t> big(320 * 200 * 4, 0x80);
-    test::write_png(dir.file("good.png"), 320, 200, big);
-    test::write_jpeg(dir.file("good.jpg"), 320, 200, big);
-    std::vector<uint8_t> png = test::read_bytes(dir.file("good.png"));
-    std::vector<uint8_t> jpeg = test::read_bytes(dir.file("good.jpg"));
+    test::write_png(dir.path("good.png"), 320, 200, big);
+    test::write_jpeg(dir.path("good.jpg"), 320, 200, big);
+    std::vector<uint8_t> png = dir.read("good.png");
+    std::vector<uint8_t> jpeg = dir.read("good.jpg");
     struct Row {
         const char *what;
         std::vector<uint8_t> bytes;
@@ -177,15 +178,15 @@ TEST(ImageReading, BadFilesAreRefusedWithTheReason)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        test::write_bytes(dir.file("bad"), row.bytes);
+        dir.write("bad", row.bytes);
         try {
-            qmg::read_image(dir.file("bad"));
+            qmg::read_image(dir.path("bad"));
             ADD_FAILURE() << "no error";
         } catch (const qmg::ImportError &e) {
             EXPECT_NE(std::string(e.what()).find(row.reason), std::string::npos) << "got: " << e.what();
         }
     }
-    EXPECT_THROW(qmg::read_image(dir.file("missing.png")), qmg::ImportError);
+    EXPECT_THROW(qmg::read_image(dir.path("missing.png")), qmg::ImportError);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Pictures drawn in one palette's four colours come back exactly, and auto finds that palette.
 #include <gtest/gtest.h>
 
-#include "image_files.h"
+#include "common/scratch_dir.h"
+#include "qmg/image_files.h"
 #include "pack/picture_layout.h"
 #include "qmg/import/import.h"
 #include "qmg/import/picture_file.h"
@@ -31,7 +32,7 @@ int holders(const qmg::PictureColours &colours)
     int count = 0;
     for (int p = 0; p < qmg::PALETTE_COUNT; ++p)
         for (int b = 0; b < qmg::BACKGROUND_COUNT; ++b) {
-            qmg::PictureColours other = qmg::picture_colours(p, b);
+            qmg::PictureColours other = qmg::palette_colours(p, b);
             bool all = true;
             for (const auto &c : colours) all = all && std::find(other.begin(), other.end(), c) != other.end();
             count += all;
@@ -39,16 +40,16 @@ int holders(const qmg::PictureColours &colours)
     return count;
 }
 
-TEST(ExactImport, EveryPaletteSizeAndModeGivesThePictureBack)
+TEST(ImportExact, EveryPaletteSizeAndModeGivesThePictureBack)
 {
-    test::TempDir dir;
+    ScratchDir dir;
     unsigned seed = 1;
     for (const Combination &combination : combinations) {
-        qmg::PictureColours colours = qmg::picture_colours(combination.palette, combination.background);
+        qmg::PictureColours colours = qmg::palette_colours(combination.palette, combination.background);
         ASSERT_EQ(holders(colours), 1) << "palette " << combination.palette;
         std::vector<uint8_t> values = test::busy_values(seed++);
         for (const Size &size : sizes) {
-            std::string path = dir.file("exact.png");
+            std::string path = dir.path("exact.png");
             test::write_png(path, 320 * size.block_w, 200 * size.block_h,
                             test::draw_values(values, colours, size.block_w, size.block_h));
             for (Dither mode : modes)
@@ -70,17 +71,17 @@ TEST(ExactImport, EveryPaletteSizeAndModeGivesThePictureBack)
 }
 
 // A picture shown as an image and imported again packs to the same bytes.
-TEST(ExactImport, PictureToImageAndBackPacksTheSame)
+TEST(ImportExact, PictureToImageAndBackPacksTheSame)
 {
-    test::TempDir dir;
+    ScratchDir dir;
     for (const Combination &combination : combinations) {
         SCOPED_TRACE(::testing::Message() << "palette " << combination.palette);
         std::vector<uint8_t> values = test::busy_values(100 + combination.palette);
-        std::vector<uint8_t> original = qmg::make_picture_file(values, combination.palette, combination.background);
-        qmg::PictureColours colours = qmg::picture_colours(combination.palette, combination.background);
-        std::string path = dir.file("shown.png");
-        test::write_png(path, 640, 400, test::draw_values(qmg::picture_values(original.data()), colours, 2, 2),
-                        test::PngFormat::palette8);
+        std::vector<uint8_t> original =
+            qmg::picture_file_bytes(qmg::picture_of_values(values, combination.palette, combination.background));
+        qmg::PictureColours colours = qmg::palette_colours(combination.palette, combination.background);
+        std::string path = dir.path("shown.png");
+        test::write_png(path, 640, 400, test::draw_values(values, colours, 2, 2), test::PngFormat::palette8);
         qmg::ImportOptions options;
         options.palette = combination.palette;
         options.background = combination.background;

@@ -1,0 +1,133 @@
+// qmg import as a program: view and import again gives the same packed file; bad images and arguments.
+#include <gtest/gtest.h>
+
+#include "pack/picture_layout.h"
+#include "qmg/image_files.h"
+#include "qmg/qmg_run.h"
+
+namespace {
+
+struct RoundTrip {
+    const char *what;
+    uint8_t palette, background;
+    std::vector<std::string> view;  // options of qmg view
+    bool choose;                    // import with auto palette and background
+};
+
+// Backgrounds unlike the palette's three colours; with auto, combinations whose
+// four colours no other combination has.
+const RoundTrip round_trips[] = {
+    {"palette 0 on black", 0, 0, {}, true},
+    {"palette 1 on light blue, scale 2", 1, 9, {"--scale", "2"}, true},
+    {"palette 2 on blue, aspect at scale 5", 2, 1, {"--aspect", "--scale", "5"}, true},
+    {"palette 3 on dark grey", 3, 8, {}, true},
+    {"palette 4 on black, scale 3", 4, 0, {"--scale", "3"}, true},
+    {"palette 5 on brown", 5, 6, {}, true},
+    {"palette 3 on black, given", 3, 0, {}, false},  // palette 5 on black shares three of its colours
+};
+
+TEST(ImportCommand, ViewThenImportGivesTheSamePackedFile) {
+    for (const RoundTrip &c : round_trips)
+        for (const char *dither : {"floyd", "bayer", "none"}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << dither);
+            ScratchDir scratch;
+            scratch.write("cat.PIC", test_picture(c.palette * 16u + c.background + 1, c.palette, c.background));
+            ASSERT_EQ(run_qmg(scratch, {"pack", "cat.PIC"}).exit_code, 0);
+            std::vector<std::string> view = {"view", "cat.PIC", "-o", "cat.png"};
+            view.insert(view.end(), c.view.begin(), c.view.end());
+            QmgResult shown = run_qmg(scratch, view);
+            ASSERT_EQ(shown.exit_code, 0) << shown.err;
+            std::vector<std::string> import = {"import", "cat.png", "-o", "back.PIC", "--qmg", "--dither", dither};
+            if (!c.choose)
+                import.insert(import.end(), {"--palette", std::to_string(c.palette), "--background",
+                                             std::to_string(c.background)});
+            QmgResult run = run_qmg(scratch, import);
+            ASSERT_EQ(run.exit_code, 0) << run.err;
+            EXPECT_EQ(scratch.read("back.QMG"), scratch.read("cat.QMG"));
+            Bytes picture = scratch.read("back.PIC");
+            ASSERT_EQ(picture.size(), 16391u);
+            EXPECT_EQ(std::string(picture.begin() + 8007, picture.begin() + 8019), "PCPaint V1.0");
+        }
+}
+
+TEST(ImportCommand, BadImagesAreNamedAndLeaveNothingBehind) {
+    ScratchDir scratch;
+    test::write_png(scratch.path("good.png"), 64, 48, test::plain_image(64, 48, {0x55, 0xFF, 0xFF}));
+    Bytes png = scratch.read("good.png");
+    scratch.write("cut.png", Bytes(png.begin(), png.begin() + long(png.size()) / 2));
+    scratch.write("notes.png", {'n', 'o', 't', 'e', 's', '\n'});
+    scratch.write("empty.jpg", {});
+    std::filesystem::create_directory(scratch.dir / "folder.png");
+    QmgResult run = run_qmg(scratch, {"import", "--qmg", "cut.png", "notes.png", "good.png", "missing.png",
+                                      "empty.jpg", "folder.png"});
+    EXPECT_EQ(run.exit_code, 1);
+    for (const char *bad : {"cut.png: not a readable PNG", "notes.png: not a PNG or JPEG image",
+                            "missing.png: cannot be opened", "empty.jpg: not a PNG or JPEG image", "folder.png: "})
+        EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("imported 1 of 6 files, 5 failed"), std::string::npos) << run.err;
+    EXPECT_EQ(names_in(scratch), (std::set<std::string>{"good.png", "cut.png", "notes.png", "empty.jpg", "folder.png",
+                                                        "good.PIC", "good.QMG"}));
+}
+
+TEST(ImportCommand, NeverWritesOverTheImage) {
+    ScratchDir scratch;
+    test::write_png(scratch.path("cat.png"), 32, 24, test::plain_image(32, 24, {0xAA, 0, 0}));
+    Bytes image = scratch.read("cat.png");
+    QmgResult run = run_qmg(scratch, {"import", "cat.png", "-o", "cat.png"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("would replace the image itself"), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.read("cat.png"), image);
+}
+
+TEST(ImportCommand, OneThreadAndEightGiveTheSameFiles) {
+    ScratchDir one, eight;
+    std::vector<std::string> args = {"import", "--qmg"};
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "p" + std::to_string(i) + ".png";
+        // Gradients of varied sizes, so every image needs the search and the dither.
+        int w = 100 + 37 * i, h = 80 + 23 * i;
+        std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t *p = &rgba[(std::size_t(y) * w + x) * 4];
+                p[0] = uint8_t(255 * x / w), p[1] = uint8_t(255 * y / h), p[2] = uint8_t(40 * i), p[3] = 255;
+            }
+        test::write_png(one.path(name), w, h, rgba);
+        test::write_png(eight.path(name), w, h, rgba);
+        args.push_back(name);
+    }
+    std::vector<std::string> args_one = args, args_eight = args;
+    args_one.insert(args_one.end(), {"-j", "1"});
+    args_eight.insert(args_eight.end(), {"-j", "8"});
+    ASSERT_EQ(run_qmg(one, args_one).exit_code, 0);
+    ASSERT_EQ(run_qmg(eight, args_eight).exit_code, 0);
+    ASSERT_EQ(names_in(one), names_in(eight));
+    for (const std::string &name : names_in(one)) EXPECT_EQ(one.read(name), eight.read(name)) << name;
+}
+
+TEST(ImportCommand, BadArgumentsExitTwoNamingThem) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Row rows[] = {
+        {{"import"}, "IMAGE"},
+        {{"import", "--palette", "6", "a.png"}, "--palette"},
+        {{"import", "--palette", "best", "a.png"}, "--palette"},
+        {{"import", "--background", "16", "a.png"}, "--background"},
+        {{"import", "--dither", "atkinson", "a.png"}, "--dither"},
+        {{"import", "--fit", "--fill", "a.png"}, "--fill"},
+        {{"import", "-o", "x.PIC", "a.png", "b.png"}, "-o"},
+        {{"import", "-j", "0", "a.png"}, "--jobs"},
+    };
+    ScratchDir scratch;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.size() > 1 ? row.args[1] : row.args[0]);
+        QmgResult run = run_qmg(scratch, row.args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_NE(run.err.find(row.named), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(names_in(scratch).empty());
+}
+
+}  // namespace
