@@ -60,6 +60,11 @@ const FailureCase read_only_output = {"the output file is read-only", "A:\\RO.PI
                                       "ERROR opening output file A:\\RO.QMG", true};
 const FailureCase full_disk = {"the disk is full", "A:\\PIC.PIC", {}, {}, "ERROR writing to file A:\\PIC.QMG",
                                true};
+// Device names with any extension, in any directory: refused when opened,
+// never read (CON would wait for keys) nor written.
+const FailureCase device_picture = {"a device as the picture", "NUL", {}, {}, "FATAL ERROR opening file NUL"};
+const FailureCase device_with_extension = {"a device with an extension as the picture", "CON.PIC", {}, {},
+                                           "FATAL ERROR opening file CON.PIC"};
 const FailureCase long_message = {"a message longer than the window's row", "NOSUCH\\DIRECTORY\\NAMED\\CAT.PIC",
                                   {}, {}, "FATAL ERROR opening file NOSUCH\\DIRECTORY\\NAMED\\CAT.PIC"};
 // Typed with a correction: DOS's line editing on DOS, the machine's on Linux.
@@ -146,7 +151,7 @@ class Failures : public testing::TestWithParam<Dos> {};
 TEST_P(Failures, EachEndsWithStatusOneAfterTheSpaceBarAndLosesNothing)
 {
     const std::vector<FailureCase> cases = {open_failure, empty_name, short_read, output_directory,
-                                            read_only_output, full_disk};
+                                            read_only_output, full_disk, device_picture, device_with_extension};
     std::string dir = make_temporary_directory("quimp-dos-failures");
     std::string floppy = dir + "/floppy.img";
     std::string drive_c = dir + "/c";
@@ -195,6 +200,55 @@ TEST_P(Failures, EachEndsWithStatusOneAfterTheSpaceBarAndLosesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Dos, Failures, testing::Values(Dos::dosbox, Dos::dosbox_x),
                          [](const testing::TestParamInfo<Dos> &info) { return dos_name(info.param); });
+
+// A folder drive on a host file system that runs out of room (DOSBox 0.74
+// under a limit on the size of the files it writes). A packed file that fits
+// the C library's buffer of DOSBox is taken whole by DOS's write and only comes
+// short when DOSBox flushes it; a larger one comes short in the write itself.
+struct FullFolderCase {
+    const char *what;
+    std::string picture;
+    long room;
+    // KEYFEED's screen copies (8 KB) fit in the room: the notice can be read.
+    bool screens_fit;
+};
+
+TEST(FullFolderDrive, EndsInAWriteErrorAndKeepsTheOldPackedFile)
+{
+    const FullFolderCase cases[] = {
+        {"short only on disk", plain_picture(), 300, false},
+        {"short in the write", random_bytes(PICTURE_READ_SIZE, 6), 9000, true},
+    };
+    for (const FullFolderCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temporary_directory("quimp-dos-full-folder");
+        write_file(dir + "/PIC.PIC", c.picture);
+        write_file(dir + "/PIC.QMG", OLD_PACKED);
+        write_file(dir + "/KEYS.TXT", keys_text("PIC.PIC", {KEY_SPACE}));
+        DosboxSetup setup;
+        setup.drive_c = dir;
+        setup.batch = {"E:\\KEYFEED.COM D:\\QUIMP.COM"};
+        setup.file_size_limit = c.room;
+        DosboxResult dosbox = run_dosbox(setup);
+        ASSERT_TRUE(dosbox.finished) << dosbox.log;
+
+        KeyRun run = read_key_run(dir);
+        ASSERT_TRUE(run.present);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.waits, 1) << "the notice waited for the space bar";
+        if (c.screens_fit) {
+            ASSERT_FALSE(run.copies.empty());
+            EXPECT_NE(run.copies.front().row_text(16).find("ERROR writing to file PIC.QMG"), std::string::npos)
+                << run.copies.front();
+        }
+        EXPECT_EQ(read_file(dir + "/PIC.QMG"), OLD_PACKED);
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
+            std::string name = entry.path().filename();
+            EXPECT_TRUE(name.find(".QM") == std::string::npos || name == "PIC.QMG") << "left behind: " << name;
+        }
+        fs::remove_all(dir);
+    }
+}
 
 class NoticeScreens : public testing::TestWithParam<Machine> {};
 

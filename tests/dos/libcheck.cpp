@@ -140,6 +140,38 @@ static void check_read_only(void)
     report(remove(name) != 0 && holds(name, content, CONTENT_SIZE), "a read-only file is not removed");
 }
 
+// The system's own file calls: devices refused, the temporary file never
+// one that was there before, an old file replaced only whole.
+static void check_system_files(void)
+{
+    int16_t handle;
+    bool refused = file_open_read("NUL", &handle) == FILE_CANNOT_OPEN &&
+                   file_open_read("CON.PIC", &handle) == FILE_CANNOT_OPEN &&
+                   file_open_read("C:\\AUX.X", &handle) == FILE_CANNOT_OPEN;
+    report(refused, "a device does not open as a picture");
+    // (DOSBox-X without a printer takes PRN and LPTn for plain files.)
+    report(file_replace("NUL.QMG", "new", 3) == FILE_CANNOT_OPEN &&
+               file_replace("AUX.QMG", "new", 3) == FILE_CANNOT_OPEN &&
+               file_replace("COM1.QMG", "new", 3) == FILE_CANNOT_OPEN &&
+               file_replace("CON", "new", 3) == FILE_CANNOT_OPEN,
+           "a device is not written as the output");
+
+    remove("KEEP.QMG");
+    remove("KEEP.QM1");
+    make_file("KEEP.QM~", "mine", 4);
+    bool replaced = file_replace("KEEP.QMG", "first", 5) == FILE_OK && file_replace("KEEP.QMG", "second", 6) == FILE_OK;
+    char buffer[16];
+    report(replaced && holds("KEEP.QMG", "second", 6) && holds("KEEP.QM~", "mine", 4) &&
+               file_bytes("KEEP.QM1", buffer, 1) < 0,
+           "an existing temporary name survives a replacement");
+    report(file_replace("A:\\RO.BIN", "new", 3) == FILE_CANNOT_OPEN && holds("A:\\RO.BIN", "read-only", 9),
+           "a read-only file is not replaced");
+    bool read_back = file_open_read("KEEP.QMG", &handle) == FILE_OK && file_read(handle, buffer, sizeof buffer) == 6;
+    if (read_back)
+        file_close(handle);
+    report(read_back && memcmp(buffer, "second", 6) == 0, "a file reads back whole");
+}
+
 static void check_lines(void)
 {
     report(console_read_line(line, LINE_SIZE) == 3 && strcmp(line, "ABC") == 0,
@@ -191,6 +223,7 @@ int16_t quimp_main(void)
     console_write_line("LIBCHECK\nchecks");
     check_files();
     check_read_only();
+    check_system_files();
     check_lines();
     check_memory();
     return 0;

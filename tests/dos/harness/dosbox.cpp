@@ -59,6 +59,7 @@ DosboxResult run_dosbox_074(const DosboxSetup &setup, const std::string &work, i
     options.stderr_path = work + "/dosbox.err";
     options.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + work};
     options.timeout = std::chrono::seconds(timeout_seconds);
+    options.file_size_limit = setup.file_size_limit;
     ProcessResult process = run_process({"dosbox", "-conf", work + "/dosbox.conf"}, options);
 
     DosboxResult result;

@@ -27,6 +27,9 @@ struct DosboxSetup {
     std::string floppy;
     // Lines of C:\RUN.BAT, run by DOS's shell.
     std::vector<std::string> batch;
+    // DOSBox 0.74 only: the most bytes it may put in one host file (the
+    // floppy image included), SIGXFSZ ignored: a full folder drive. 0: none.
+    long file_size_limit = 0;
 };
 
 struct DosboxResult {

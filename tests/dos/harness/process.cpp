@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,12 @@ ProcessResult run_process(const std::vector<std::string> &argv, const ProcessOpt
         redirect(options.stdin_path, 0, O_RDONLY);
         redirect(options.stdout_path, 1, O_WRONLY | O_CREAT | O_TRUNC);
         redirect(options.stderr_path, 2, O_WRONLY | O_CREAT | O_TRUNC);
+        if (options.file_size_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {rlim_t(options.file_size_limit), rlim_t(options.file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(125);
+        }
         execvpe(args[0], args.data(), environment.data());
         _exit(127);
     }

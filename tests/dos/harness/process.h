@@ -14,6 +14,9 @@ struct ProcessOptions {
     std::string stderr_path;    // empty: /dev/null
     std::vector<std::string> environment;  // NAME=VALUE added to ours
     std::chrono::milliseconds timeout{30000};
+    // The most bytes the child may put in one file, with SIGXFSZ ignored: a
+    // full disk for whatever it writes. 0: no limit.
+    long file_size_limit = 0;
 };
 
 struct ProcessResult {
