@@ -2,7 +2,6 @@
 #include "platform/host/files/standard_streams.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +18,6 @@ void standard_streams_ready() {
             close(opened);
         }
     }
-    signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace host
