@@ -340,6 +340,26 @@ TEST_F(PackingRun, ALineLongerThanTheConsoleHoldsFailsAtTheOpen) {
     EXPECT_TRUE(listing(dir_).empty());
 }
 
+TEST_F(PackingRun, TheLongestLinesAreWholeToTheEnd) {
+    const std::size_t longest = std::size_t(CONSOLE_LINE_MAX);
+    write_file("cat.pic", example_picture());
+    // Linux takes a path of one byte less than the line holds.
+    std::string workable = std::string(longest - 1 - 7, '/');
+    workable.replace(0, 1, ".");
+    workable += "cat.pic";
+    RunResult r = run(workable);
+    EXPECT_EQ(r.status, 0) << "the longest path Linux opens";
+    EXPECT_EQ(read_file("cat.QMG"), packed(example_picture()));
+
+    fs::remove("cat.QMG");
+    std::string too_long = "." + std::string(longest - 1 - 7, '/') + "cat.pic";
+    ASSERT_EQ(too_long.size(), longest);
+    r = run(too_long);
+    EXPECT_EQ(r.status, 1) << "the longest line, a path Linux refuses";
+    EXPECT_TRUE(shows(r.screen_at_wait, "///CAT.PIC")) << "the whole name, to its end";
+    EXPECT_EQ(listing(dir_), (std::set<std::string>{"cat.pic"}));
+}
+
 struct StartCase {
     const char *what;
     host::Adapter adapter;
