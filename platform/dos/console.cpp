@@ -18,6 +18,8 @@ enum : uint8_t {
     BUFFERED_INPUT_MAX = 255,
 };
 
+static const char UNREADABLE = '?';
+
 enum : int16_t { OUTPUT_CHUNK = 128 };
 
 static void write_bytes(const char *bytes, uint16_t count)
@@ -65,6 +67,15 @@ static bool input_is_console(void)
     return (regs.x.dx & INFO_DEVICE) != 0 && (regs.x.dx & INFO_CONSOLE_INPUT) != 0;
 }
 
+// A zero byte would end the name early: it stands as '?' and makes the line no name.
+static char kept_byte(char byte, bool *valid)
+{
+    if (byte != 0)
+        return byte;
+    *valid = false;
+    return UNREADABLE;
+}
+
 // DOS's own line editing. The line always fits: DOS refuses keys past the room
 // it is given. It echoes Enter as a carriage return only.
 static int16_t read_console_line(char *buffer, int16_t size)
@@ -81,13 +92,14 @@ static int16_t read_console_line(char *buffer, int16_t size)
     dos_call(DOS_BUFFERED_INPUT, &regs);
 
     int16_t length = 0;
+    bool valid = true;
     for (int16_t i = 0; i < line.length && length < size - 1; ++i)
         if (line.text[i] != CARRIAGE_RETURN)
-            buffer[length++] = line.text[i];
+            buffer[length++] = kept_byte(line.text[i], &valid);
     buffer[length] = 0;
     const char line_feed = LINE_FEED;
     write_bytes(&line_feed, 1);
-    return length;
+    return valid ? length : int16_t{CONSOLE_LINE_INVALID};
 }
 
 // Nothing after the end-of-text character is input any more.
@@ -115,16 +127,19 @@ static int16_t read_stream_line(char *buffer, int16_t size)
 {
     int16_t length = 0;
     bool too_long = false;
+    bool valid = true;
     char byte;
     while (read_byte(&byte) && byte != LINE_FEED) {
         if (byte == CARRIAGE_RETURN)
             continue;
         if (length < size - 1)
-            buffer[length++] = byte;
+            buffer[length++] = kept_byte(byte, &valid);
         else
             too_long = true;
     }
     buffer[length] = 0;
+    if (!valid)
+        return CONSOLE_LINE_INVALID;
     if (too_long)
         return CONSOLE_LINE_TOO_LONG;
     return length;

@@ -13,10 +13,12 @@ namespace {
 
 // The lines LIBCHECK reads, in its order: a plain line, an empty one, one
 // with a carriage return inside, one of 300 characters, the line behind it,
-// and a last line ended by the end-of-text character, with bytes behind that.
+// one with a zero byte inside, and a last line ended by the end-of-text
+// character, with bytes behind that.
 std::string check_lines()
 {
-    return "ABC\r\n\r\nA \rB\r\n" + std::string(300, 'L') + "\r\nNEXT\r\nLAST\x1AJUNK\r\n";
+    return "ABC\r\n\r\nA \rB\r\n" + std::string(300, 'L') + "\r\nNEXT\r\n" + std::string("Z\0Z\r\n", 5) +
+           "LAST\x1AJUNK\r\n";
 }
 
 class CLibrary : public testing::TestWithParam<Dos> {};
@@ -52,6 +54,7 @@ TEST_P(CLibrary, BehavesOnDos)
         "carriage returns inside are dropped",
         "a long line keeps its start",
         "the rest of a long line is consumed",
+        "a zero byte makes the line no name",
         "the end of text ends the last line",
         "the end of input gives an empty line",
         "blocks until memory runs out, none overlapping",

@@ -184,6 +184,8 @@ static void check_lines(void)
     report(cut, "a long line keeps its start");
     report(console_read_line(line, LINE_SIZE) == 4 && strcmp(line, "NEXT") == 0,
            "the rest of a long line is consumed");
+    report(console_read_line(line, LINE_SIZE) == CONSOLE_LINE_INVALID && strcmp(line, "Z?Z") == 0,
+           "a zero byte makes the line no name");
     report(console_read_line(line, LINE_SIZE) == 4 && strcmp(line, "LAST") == 0,
            "the end of text ends the last line");
     report(console_read_line(line, LINE_SIZE) == 0 && line[0] == 0, "the end of input gives an empty line");
