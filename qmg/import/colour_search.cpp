@@ -15,12 +15,12 @@ namespace {
 // Every combination is first judged on a picture reduced 8 times, the best of
 // them again on larger ones, and the winner at half size is dithered at full
 // size: the error at a small size ranks the combinations nearly as the full
-// one does.
+// one does, at a small part of the cost.
 struct Stage {
     int reduction;
     std::size_t kept;  // how many go on to the next stage
 };
-constexpr Stage stages[] = {{8, 12}, {4, 6}, {2, 1}, {1, 1}};
+constexpr Stage stages[] = {{8, 12}, {4, 4}, {2, 1}, {1, 1}};
 
 struct Candidate {
     int palette, background;
@@ -75,7 +75,8 @@ struct Judged {
     std::vector<Lab> reference;
 };
 
-void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, int threads)
+// Dithers each candidate at the layer's size and, if `measure`, finds its error.
+void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, int threads, bool measure)
 {
     std::vector<int> backgrounds;
     for (const Candidate &c : candidates)
@@ -84,14 +85,14 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
     std::vector<Judged> judged(backgrounds.size());
     for_each_index(backgrounds.size(), threads, [&](std::size_t i) {
         judged[i].scene = compose_scene(layer, cga_colour8(backgrounds[i]));
-        judged[i].reference = blurred_lab(judged[i].scene.pixels, layer.width, layer.height);
+        if (measure) judged[i].reference = blurred_lab(judged[i].scene.pixels, layer.width, layer.height);
     });
     for_each_index(candidates.size(), threads, [&](std::size_t i) {
         Candidate &c = candidates[i];
         const Judged &j = judged[std::find(backgrounds.begin(), backgrounds.end(), c.background) - backgrounds.begin()];
         PictureColours colours = palette_colours(c.palette, c.background);
         c.values = dither(j.scene, colours, mode);
-        c.error = picture_error(j.reference, c.values, layer.width, layer.height, colours);
+        if (measure) c.error = picture_error(j.reference, c.values, layer.width, layer.height, colours);
     });
 }
 
@@ -118,13 +119,15 @@ DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, in
     const Layer full = make_layer(rgba, PICTURE_WIDTH, PICTURE_HEIGHT);
     for (const Stage &stage : stages) {
         if (stage.reduction > 1 && candidates.size() <= stage.kept) continue;  // nothing to rule out
-        judge(stage.reduction == 1 ? full : reduce_layer(full, stage.reduction), candidates, mode, threads);
+        const bool last = stage.reduction == 1;
+        judge(last ? full : reduce_layer(full, stage.reduction), candidates, mode, threads, !last);
+        if (last) break;
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate &x, const Candidate &y) { return x.error < y.error; });
         candidates.resize(std::min(candidates.size(), stage.kept));
     }
     Candidate &best = candidates.front();
-    return {best.palette, best.background, std::move(best.values), best.error};
+    return {best.palette, best.background, std::move(best.values)};
 }
 
 }  // namespace qmg

@@ -13,7 +13,6 @@ constexpr int CHOOSE = -1;  // a palette or background to be chosen by the searc
 struct DitheredPicture {
     int palette = 0, background = 0;
     std::vector<uint8_t> values;  // 320x200 pixel values 0 to 3
-    double error = 0;             // mean OKLab distance, both blurred
 };
 
 // `rgba`: the picture's 320x200 pixels from scale_to_picture. Tries every

@@ -21,46 +21,48 @@ struct Kernel {
 };
 const Kernel kernel;
 
-// Separable, the edge pixels repeated beyond the edges; both passes walk the
-// pixels in memory order.
-std::vector<Linear> blur(const std::vector<Linear> &pixels, int width, int height)
+// One plane of the separable blur, the edge pixels repeated beyond the edges.
+// The kernel is symmetric: each pair of taps shares its weight.
+void blur_plane(std::vector<float> &plane, std::vector<float> &scratch, int width, int height)
 {
-    std::vector<Linear> across(pixels.size()), out(pixels.size());
+    static_assert(RADIUS == 3, "the passes below are written out for seven taps");
+    const float *w = kernel.weights + RADIUS;  // w[0] the centre, w[k] the taps k away
+    auto at = [](const float *line, int i, int count) { return line[std::clamp(i, 0, count - 1)]; };
     for (int y = 0; y < height; ++y) {
-        const Linear *row = &pixels[std::size_t(y) * width];
+        const float *in = &plane[std::size_t(y) * width];
+        float *out = &scratch[std::size_t(y) * width];
         for (int x = 0; x < width; ++x) {
-            Linear sum{0, 0, 0};
-            const bool inside = x >= RADIUS && x + RADIUS < width;
-            for (int k = -RADIUS; k <= RADIUS; ++k) {
-                const Linear &p = row[inside ? x + k : std::clamp(x + k, 0, width - 1)];
-                const float w = kernel.weights[k + RADIUS];
-                sum.r += p.r * w, sum.g += p.g * w, sum.b += p.b * w;
+            if (x >= RADIUS && x + RADIUS < width) {
+                out[x] = w[0] * in[x] + w[1] * (in[x - 1] + in[x + 1]) + w[2] * (in[x - 2] + in[x + 2]) +
+                         w[3] * (in[x - 3] + in[x + 3]);
+            } else {
+                float sum = w[0] * in[x];
+                for (int k = 1; k <= RADIUS; ++k) sum += w[k] * (at(in, x - k, width) + at(in, x + k, width));
+                out[x] = sum;
             }
-            across[std::size_t(y) * width + x] = sum;
         }
     }
+    auto row = [&](int y) { return &scratch[std::size_t(std::clamp(y, 0, height - 1)) * width]; };
     for (int y = 0; y < height; ++y) {
-        Linear *row = &out[std::size_t(y) * width];
-        for (int k = -RADIUS; k <= RADIUS; ++k) {
-            const Linear *from = &across[std::size_t(std::clamp(y + k, 0, height - 1)) * width];
-            const float w = kernel.weights[k + RADIUS];
-            for (int x = 0; x < width; ++x) {
-                row[x].r += from[x].r * w;
-                row[x].g += from[x].g * w;
-                row[x].b += from[x].b * w;
-            }
-        }
+        const float *c = row(y), *u1 = row(y - 1), *d1 = row(y + 1), *u2 = row(y - 2), *d2 = row(y + 2),
+                    *u3 = row(y - 3), *d3 = row(y + 3);
+        float *out = &plane[std::size_t(y) * width];
+        for (int x = 0; x < width; ++x)
+            out[x] = w[0] * c[x] + w[1] * (u1[x] + d1[x]) + w[2] * (u2[x] + d2[x]) + w[3] * (u3[x] + d3[x]);
     }
-    return out;
 }
 
 }  // namespace
 
 std::vector<Lab> blurred_lab(const std::vector<Linear> &pixels, int width, int height)
 {
-    std::vector<Linear> blurred = blur(pixels, width, height);
-    std::vector<Lab> lab(blurred.size());
-    std::transform(blurred.begin(), blurred.end(), lab.begin(), oklab);
+    // A plane a primary, so the passes run over plain rows of floats.
+    const std::size_t n = pixels.size();
+    std::vector<float> r(n), g(n), b(n), scratch(n);
+    for (std::size_t i = 0; i < n; ++i) r[i] = pixels[i].r, g[i] = pixels[i].g, b[i] = pixels[i].b;
+    for (std::vector<float> *plane : {&r, &g, &b}) blur_plane(*plane, scratch, width, height);
+    std::vector<Lab> lab(n);
+    for (std::size_t i = 0; i < n; ++i) lab[i] = oklab({r[i], g[i], b[i]});
     return lab;
 }
 

@@ -64,7 +64,6 @@ TEST(ImportExact, EveryPaletteSizeAndModeGivesThePictureBack)
                     EXPECT_EQ(result.picture.palette, combination.palette);
                     EXPECT_EQ(result.picture.background, combination.background);
                     EXPECT_TRUE(result.picture.values == values);
-                    EXPECT_EQ(result.picture.error, 0);
                 }
         }
     }
