@@ -53,35 +53,37 @@ int nearest_level(int value) {
 // Perceived brightness, enough to tell a light background from dark text.
 int brightness(const Rgb &c) { return 299 * c.red + 587 * c.green + 114 * c.blue; }
 
-void add(std::string *sgr, int number) {
-    *sgr += ';';
-    *sgr += std::to_string(number);
-}
-
-CellStyle monochrome_style(uint8_t attribute) {
+CellLook monochrome_look(uint8_t attribute) {
     // Only the monochrome display's few looks exist: black, underline,
     // normal, reverse, each with or without intensity.
     int foreground = attribute & LOW_COLOUR_MASK;
     int background = (attribute >> BACKGROUND_SHIFT) & LOW_COLOUR_MASK;
-    std::string sgr = "\x1b[0";
-    if (foreground == 0 && background == 0) return {sgr + "m", false};
-    if (attribute & INTENSITY_BIT) add(&sgr, 1);
-    if (background == LOW_COLOUR_MASK && foreground == 0) {
-        add(&sgr, 7);
-    } else if (background == 0 && foreground == 1) {
-        add(&sgr, 4);
+    CellLook look;
+    if (foreground == 0 && background == 0) {
+        look.visible = false;
+        return look;
     }
-    return {sgr + "m", true};
+    look.bold = (attribute & INTENSITY_BIT) != 0;
+    look.reverse = background == LOW_COLOUR_MASK && foreground == 0;
+    look.underline = background == 0 && foreground == 1;
+    return look;
 }
 
-CellStyle colourless_style(uint8_t attribute) {
+CellLook colourless_look(uint8_t attribute) {
     int foreground = attribute & FOREGROUND_MASK;
     int background = (attribute >> BACKGROUND_SHIFT) & LOW_COLOUR_MASK;
-    std::string sgr = "\x1b[0";
-    if (foreground == background) return {sgr + "m", false};
-    if (attribute & INTENSITY_BIT) add(&sgr, 1);
-    if (brightness(CGA_PALETTE[background]) > brightness(CGA_PALETTE[foreground])) add(&sgr, 7);
-    return {sgr + "m", true};
+    CellLook look;
+    if (foreground == background) {
+        look.visible = false;
+        return look;
+    }
+    look.bold = (attribute & INTENSITY_BIT) != 0;
+    look.reverse = brightness(CGA_PALETTE[background]) > brightness(CGA_PALETTE[foreground]);
+    return look;
+}
+
+std::string rgb_parameters(const char *prefix, const Rgb &c) {
+    return prefix + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" + std::to_string(c.blue);
 }
 
 }  // namespace
@@ -104,40 +106,47 @@ int palette256_index(int cga_index) {
     return best;
 }
 
-CellStyle cell_style(uint8_t attribute, bool monochrome, ColourDepth depth) {
-    if (monochrome) return monochrome_style(attribute);
-    if (depth == ColourDepth::none) return colourless_style(attribute);
+CellLook cell_look(uint8_t attribute, bool monochrome, ColourDepth depth) {
+    if (monochrome) return monochrome_look(attribute);
+    if (depth == ColourDepth::none) return colourless_look(attribute);
 
     int foreground = attribute & FOREGROUND_MASK;
     int background = (attribute >> BACKGROUND_SHIFT) & LOW_COLOUR_MASK;
-    std::string sgr = "\x1b[0";
+    CellLook look;
     switch (depth) {
     case ColourDepth::eight:
-        if (foreground & INTENSITY_BIT) add(&sgr, 1);
-        add(&sgr, 30 + ANSI_OF_CGA[foreground & LOW_COLOUR_MASK]);
-        add(&sgr, 40 + ANSI_OF_CGA[background]);
+        look.bold = (foreground & INTENSITY_BIT) != 0;
+        look.foreground = std::to_string(30 + ANSI_OF_CGA[foreground & LOW_COLOUR_MASK]);
+        look.background = std::to_string(40 + ANSI_OF_CGA[background]);
         break;
     case ColourDepth::sixteen:
-        add(&sgr, (foreground & INTENSITY_BIT ? 90 : 30) + ANSI_OF_CGA[foreground & LOW_COLOUR_MASK]);
-        add(&sgr, 40 + ANSI_OF_CGA[background]);
+        look.foreground = std::to_string((foreground & INTENSITY_BIT ? 90 : 30) +
+                                         ANSI_OF_CGA[foreground & LOW_COLOUR_MASK]);
+        look.background = std::to_string(40 + ANSI_OF_CGA[background]);
         break;
     case ColourDepth::palette256:
-        sgr += ";38;5;" + std::to_string(palette256_index(foreground));
-        sgr += ";48;5;" + std::to_string(palette256_index(background));
+        look.foreground = "38;5;" + std::to_string(palette256_index(foreground));
+        look.background = "48;5;" + std::to_string(palette256_index(background));
         break;
-    case ColourDepth::truecolour: {
-        const Rgb &f = CGA_PALETTE[foreground];
-        const Rgb &b = CGA_PALETTE[background];
-        sgr += ";38;2;" + std::to_string(f.red) + ";" + std::to_string(f.green) + ";" +
-               std::to_string(f.blue);
-        sgr += ";48;2;" + std::to_string(b.red) + ";" + std::to_string(b.green) + ";" +
-               std::to_string(b.blue);
+    case ColourDepth::truecolour:
+        look.foreground = rgb_parameters("38;2;", CGA_PALETTE[foreground]);
+        look.background = rgb_parameters("48;2;", CGA_PALETTE[background]);
         break;
-    }
     case ColourDepth::none:
         break;
     }
-    return {sgr + "m", true};
+    return look;
+}
+
+CellStyle cell_style(uint8_t attribute, bool monochrome, ColourDepth depth) {
+    CellLook look = cell_look(attribute, monochrome, depth);
+    std::string sgr = "\x1b[0";
+    if (look.bold) sgr += ";1";
+    if (look.underline) sgr += ";4";
+    if (look.reverse) sgr += ";7";
+    if (!look.foreground.empty()) sgr += ";" + look.foreground;
+    if (!look.background.empty()) sgr += ";" + look.background;
+    return {sgr + "m", look.visible};
 }
 
 ColourDepth colour_depth(int colours, bool direct, const char *colorterm, const char *no_color) {

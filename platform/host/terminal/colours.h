@@ -24,8 +24,19 @@ Rgb cga_colour(int index);
 // The entry of the 256-colour palette (16 to 255) nearest a CGA colour.
 int palette256_index(int cga_index);
 
-// How a cell looks: its full SGR sequence (starting from a reset) and whether
-// its character shows at all (mode 7 attribute 00h is black on black).
+// How a cell looks, in parts: the SGR parameters of its colours (empty for
+// the terminal's default), its renditions, and whether its character shows at
+// all (mode 7 attribute 00h is black on black).
+struct CellLook {
+    std::string foreground;
+    std::string background;
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    bool visible = true;
+};
+
+// The same as one SGR sequence that starts from a reset.
 struct CellStyle {
     std::string sgr;
     bool visible;
@@ -34,6 +45,7 @@ struct CellStyle {
 // `monochrome`: the screen is in mode 7 and the attribute means underline,
 // intensity and reverse as on the monochrome display. Bit 7 (blink) is
 // ignored: the background keeps its low intensity and the text stands still.
+CellLook cell_look(uint8_t attribute, bool monochrome, ColourDepth depth);
 CellStyle cell_style(uint8_t attribute, bool monochrome, ColourDepth depth);
 
 // From what terminfo says (`colours` from "colors", `direct` from RGB/Tc),

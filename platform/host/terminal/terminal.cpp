@@ -97,7 +97,7 @@ TerminalStart Terminal::start(std::string *message) {
 
     s.caps = terminal_caps(std::getenv("TERM"));
     for (const auto &key : s.caps.keys) s.decoder.add(key.first, key.second);
-    s.renderer = std::make_unique<TerminalRenderer>(terminal_colour_depth(s.caps));
+    s.renderer = std::make_unique<TerminalRenderer>(terminal_colour_depth(s.caps), s.caps.erase_keeps_colour);
     s.apply_size();
     if (!s.tty.enter_raw()) {
         *message = "cannot set up the terminal";

@@ -41,6 +41,9 @@ TerminalCaps terminal_caps(const char *term) {
     caps.direct = tigetflag(const_cast<char *>("RGB")) > 0 ||
                   tigetflag(const_cast<char *>("Tc")) > 0 ||
                   tigetnum(const_cast<char *>("RGB")) > 0;
+    caps.erase_keeps_colour = tigetflag(const_cast<char *>("bce")) > 0;
+    char *cup = tigetstr(const_cast<char *>("cup"));
+    caps.addressable = cup && cup != reinterpret_cast<char *>(-1) && *cup;
     for (int i = 0; i < TERMINFO_KEY_COUNT; ++i) {
         char *value = tigetstr(const_cast<char *>(TERMINFO_KEYS[i].capability));
         if (value && value != reinterpret_cast<char *>(-1) && *value) {

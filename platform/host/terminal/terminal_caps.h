@@ -14,6 +14,8 @@ struct TerminalCaps {
     bool known = false;  // terminfo has the terminal
     int colours = -1;    // "colors"; -1: none
     bool direct = false; // takes 24-bit colour (RGB or Tc)
+    bool erase_keeps_colour = false;  // "bce": erasing fills with the background colour
+    bool addressable = false;         // "cup": the cursor can be put anywhere
     std::vector<std::pair<std::string, uint16_t>> keys;  // sequence, PC keystroke
 };
 

@@ -1,7 +1,9 @@
-// Drawing the emulated text screen on a terminal: only the cells that changed since the last frame.
+// Drawing the emulated text screen on a terminal: per frame only the cells that changed, in the fewest bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,20 @@ struct Frame {
     bool monochrome;  // mode 7: attributes mean underline, intensity, reverse
 };
 
-// Turns frames into terminal output. The screen is drawn from the terminal's
-// top-left corner; a terminal with fewer rows than the screen shows the rows
-// around the cursor, one with fewer columns the left part.
+// Turns frames into terminal output. It keeps one model of what the terminal
+// shows (cells, colours, cursor) and writes only what differs: each move the
+// cheapest of the absolute and relative forms (or the cells between written
+// again), a colour change only where the colour changes and only in the
+// parts that change, erase-to-end-of-line for a row's blank tail where that
+// is shorter. The screen is drawn from the terminal's top-left corner; a
+// terminal with fewer rows than the screen shows the rows around the cursor,
+// one with fewer columns the left part. Output assumes raw output (a line
+// feed only moves down) and leaves automatic margins off.
 class TerminalRenderer {
 public:
-    explicit TerminalRenderer(ColourDepth depth) : depth_(depth) {}
+    // `erase_keeps_colour`: the terminal erases in the current background
+    // colour (terminfo's bce), so clearing can stand for blank cells in colour.
+    explicit TerminalRenderer(ColourDepth depth, bool erase_keeps_colour = false);
 
     void set_size(int rows, int columns);
     // The terminal's contents are unknown (a resize, a resume): draw it all next time.
@@ -41,15 +51,38 @@ public:
     std::string redraw(const Frame &frame) const;
 
 private:
+    // One attribute's look, built the first time it is drawn.
+    struct Look {
+        CellLook parts;
+        bool erasable;  // a blank in this look is what erasing leaves
+    };
+    static constexpr int LOOKS = 2 * 256;  // colour and mode 7
+    using LookTable = std::array<std::unique_ptr<Look>, LOOKS>;
+
+    const Look &look(uint8_t attribute);
+    bool blank(uint16_t word);
+    bool same(uint32_t shown, uint16_t word);
+    void change_look(std::string *out, const Look &target);
+    void move(std::string *out, int row, int column, const Frame &frame);
+    void clear(std::string *out, const Frame &frame);
+    void draw_row(std::string *out, const Frame &frame, int view_row);
+    void place_cursor(std::string *out, const Frame &frame);
+
     ColourDepth depth_;
+    bool erase_keeps_colour_;
     int rows_ = Frame::ROWS;
     int columns_ = Frame::COLUMNS;
     bool known_ = false;
     int top_ = 0;
-    std::vector<uint16_t> shown_ = std::vector<uint16_t>(Frame::ROWS * Frame::COLUMNS);
-    bool shown_monochrome_ = false;
-    int shown_cursor_row_ = -1;  // on the terminal; -1: hidden
-    int shown_cursor_column_ = -1;
+    bool monochrome_ = false;
+    // What each terminal cell shows: a frame's cell word, or ERASED.
+    std::vector<uint32_t> shown_ = std::vector<uint32_t>(Frame::ROWS * Frame::COLUMNS);
+    std::shared_ptr<LookTable> looks_ = std::make_shared<LookTable>();
+    Look plain_;                  // the terminal's default look, after SGR 0
+    const Look *pen_ = nullptr;   // the terminal's current look; null: unknown
+    int at_row_ = -1;             // the terminal's cursor; -1: unknown
+    int at_column_ = -1;
+    int cursor_shown_ = -1;       // 1 shown, 0 hidden, -1 unknown
 };
 
 }  // namespace host
