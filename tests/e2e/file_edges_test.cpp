@@ -235,6 +235,8 @@ TEST(FileEdgesE2E, NamesFilesAndStreamsLoseNothing) {
         {"a pipe as the picture", {file("cat.pic", PICTURE), fifo("pipe.pic")}, Input::typed, "pipe.pic",
          "cat cat.pic > pipe.pic & exec \"$0\"", 0, "",
          {file("cat.pic", PICTURE), fifo("pipe.pic"), file("pipe.QMG", PACKED)}},
+        {"a FIFO nobody writes as the picture is read short, without waiting", {fifo("pipe.pic")}, Input::typed,
+         "pipe.pic", "", 1, "ERROR reading file PIPE.PIC", {fifo("pipe.pic")}},
         {"standard input closed is an empty name", {file("cat.pic", PICTURE)}, Input::none, "",
          "exec \"$0\" <&-", 1, "FATAL ERROR opening file ", {file("cat.pic", PICTURE)}},
         {"standard output closed", {file("cat.pic", PICTURE)}, Input::typed, "cat.pic", "exec \"$0\" >&-", 0, "",
