@@ -43,5 +43,7 @@ void file_close(int16_t file);
 // and only then moved into place. An older regular file of the name is
 // replaced and keeps its permission bits; a read-only one, or anything but a
 // regular file, is refused with FILE_CANNOT_OPEN. After either failure no
-// file has changed, and no temporary file is left.
+// file has changed, and no temporary file is left; but on DOS, which cannot
+// rename over a file, a rename that fails after the old file went leaves the
+// complete new file under its temporary name.
 int16_t file_replace(const char *name, const void *bytes, uint16_t length);
