@@ -22,13 +22,26 @@ std::string host_name(const char *name) { return host::cp437_to_utf8(name); }
 
 int16_t file_open_read(const char *name, int16_t *file) {
     host::before_blocking();
-    // O_NONBLOCK: a FIFO without a writer, or a device, must not hold the open.
-    int fd = open(host_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::string path = host_name(name);
+    // O_NONBLOCK: a device must not hold the open before it is known to be one.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return FILE_CANNOT_OPEN;
     struct stat st {};
-    bool readable = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) &&
-                    fd <= INT16_MAX;
-    int flags = readable ? fcntl(fd, F_GETFL) : -1;
+    bool readable = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+    if (readable && S_ISFIFO(st.st_mode)) {
+        // A FIFO is read as cat reads it: wait for its writer, which a
+        // non-blocking open would take as an empty file. Ctrl+C ends the wait.
+        int waited;
+        do waited = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        while (waited < 0 && errno == EINTR);
+        struct stat again {};
+        readable = waited >= 0 && fstat(waited, &again) == 0 && again.st_dev == st.st_dev &&
+                   again.st_ino == st.st_ino;
+        close(fd);
+        fd = waited;
+        if (fd < 0) return FILE_CANNOT_OPEN;
+    }
+    int flags = readable && fd <= INT16_MAX ? fcntl(fd, F_GETFL) : -1;
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return FILE_CANNOT_OPEN;
