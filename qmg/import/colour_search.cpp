@@ -82,10 +82,12 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
     for (const Candidate &c : candidates)
         if (std::find(backgrounds.begin(), backgrounds.end(), c.background) == backgrounds.end())
             backgrounds.push_back(c.background);
+    BlurredLayer blurred;
+    if (measure) blurred = blur_layer(layer);
     std::vector<Judged> judged(backgrounds.size());
     for_each_index(backgrounds.size(), threads, [&](std::size_t i) {
         judged[i].scene = compose_scene(layer, cga_colour8(backgrounds[i]));
-        if (measure) judged[i].reference = blurred_lab(judged[i].scene.pixels, layer.width, layer.height);
+        if (measure) judged[i].reference = reference_lab(blurred, cga_colour8(backgrounds[i]));
     });
     for_each_index(candidates.size(), threads, [&](std::size_t i) {
         Candidate &c = candidates[i];

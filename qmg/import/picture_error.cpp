@@ -52,17 +52,46 @@ void blur_plane(std::vector<float> &plane, std::vector<float> &scratch, int widt
     }
 }
 
-}  // namespace
-
-std::vector<Lab> blurred_lab(const std::vector<Linear> &pixels, int width, int height)
+// A plane a primary, so the passes run over plain rows of floats.
+std::vector<Linear> blurred(const std::vector<Linear> &pixels, int width, int height)
 {
-    // A plane a primary, so the passes run over plain rows of floats.
     const std::size_t n = pixels.size();
     std::vector<float> r(n), g(n), b(n), scratch(n);
     for (std::size_t i = 0; i < n; ++i) r[i] = pixels[i].r, g[i] = pixels[i].g, b[i] = pixels[i].b;
     for (std::vector<float> *plane : {&r, &g, &b}) blur_plane(*plane, scratch, width, height);
-    std::vector<Lab> lab(n);
-    for (std::size_t i = 0; i < n; ++i) lab[i] = oklab({r[i], g[i], b[i]});
+    std::vector<Linear> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = {r[i], g[i], b[i]};
+    return out;
+}
+
+}  // namespace
+
+std::vector<Lab> blurred_lab(const std::vector<Linear> &pixels, int width, int height)
+{
+    std::vector<Linear> light = blurred(pixels, width, height);
+    std::vector<Lab> lab(light.size());
+    std::transform(light.begin(), light.end(), lab.begin(), oklab);
+    return lab;
+}
+
+BlurredLayer blur_layer(const Layer &layer)
+{
+    BlurredLayer out{blurred(layer.colour, layer.width, layer.height), std::vector<float>(layer.coverage.size())};
+    std::vector<float> scratch(layer.coverage.size());
+    std::transform(layer.coverage.begin(), layer.coverage.end(), out.clear.begin(), [](float a) { return 1 - a; });
+    blur_plane(out.clear, scratch, layer.width, layer.height);
+    return out;
+}
+
+std::vector<Lab> reference_lab(const BlurredLayer &blurred, Rgb8 background)
+{
+    const Linear under = to_linear(background);
+    std::vector<Lab> lab(blurred.colour.size());
+    for (std::size_t i = 0; i < lab.size(); ++i) {
+        const Linear &c = blurred.colour[i];
+        const float t = blurred.clear[i];
+        lab[i] = oklab({c.r + t * under.r, c.g + t * under.g, c.b + t * under.b});
+    }
     return lab;
 }
 

@@ -12,6 +12,17 @@ namespace qmg {
 // A scene blurred (Gaussian, sigma 1 pixel) in linear light, in OKLab.
 std::vector<Lab> blurred_lab(const std::vector<Linear> &pixels, int width, int height);
 
+// A layer blurred once, from which its scene over any background follows
+// blurred: blur(colour + (1 - coverage) x background) = blur(colour) + blur(1 - coverage) x background.
+struct BlurredLayer {
+    std::vector<Linear> colour;
+    std::vector<float> clear;
+};
+BlurredLayer blur_layer(const Layer &layer);
+
+// blurred_lab of the layer's scene over `background`.
+std::vector<Lab> reference_lab(const BlurredLayer &blurred, Rgb8 background);
+
 // The mean OKLab distance between `reference` (blurred_lab of the scene) and
 // the picture of `values` in `colours`, blurred the same way.
 double picture_error(const std::vector<Lab> &reference, const std::vector<uint8_t> &values, int width, int height,
