@@ -140,6 +140,11 @@ const Drawing drawings[] = {
          r = 0.3 + 0.2 * y, g = 0.5 + 0.3 * y, b = 0.9 - 0.3 * y;
          if (y > 0.6 + 0.15 * std::sin(x * 20) * std::sin(x * 3)) r = 0.2, g = 0.45 + 0.2 * x, b = 0.15;
      }},
+    {"plasma-12-megapixels", 4000, 3000,
+     [](double x, double y, double &r, double &g, double &b) {
+         double v = std::sin(x * 11) + std::sin(y * 7 - x * 4) + std::sin(std::hypot(x - 0.6, y - 0.3) * 18);
+         r = 0.5 + 0.5 * std::sin(v + 1), g = 0.5 + 0.5 * std::sin(v + 3), b = 0.5 + 0.5 * std::sin(v);
+     }},
     {"soft-sticker-alpha", 640, 480,
      [](double x, double y, double &r, double &g, double &b) {
          r = 0.9 - 0.5 * y, g = 0.3 + 0.4 * x, b = 0.6;
