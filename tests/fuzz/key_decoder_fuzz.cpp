@@ -31,7 +31,7 @@ std::vector<uint16_t> decode(host::KeyDecoder &decoder, std::string_view stream,
     decoder.timeout();
     while (decoder.next(&key))
         keys.push_back(key);
-    // Nothing stays behind: the next stream finds the decoder as new.
+    // When the wait has run out, nothing is left waiting.
     FUZZ_CHECK(!decoder.waiting());
     return keys;
 }
@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const std::string_view stream(reinterpret_cast<const char *>(data) + 1, size - 1);
-    // Made once: building the built-in table costs more than a short stream.
-    static host::KeyDecoder whole_decoder, split_decoder;
+    host::KeyDecoder whole_decoder, split_decoder;
     const std::vector<uint16_t> whole = decode(whole_decoder, stream, 0);
     FUZZ_CHECK(decode(split_decoder, stream, 1u + data[0]) == whole);
     return 0;
