@@ -32,75 +32,88 @@ static inline ScanWord zero_bytes(ScanWord word)
     return (word - EVERY_BYTE_ONE) & ~word & EVERY_BYTE_HIGH;
 }
 
-// The most bytes a unit that begins at i can stand for.
-static inline int16_t unit_limit(int16_t i, int16_t count)
-{
-    int16_t left = static_cast<int16_t>(count - i);
-    return left < RUN_UNIT_MAX ? left : static_cast<int16_t>(RUN_UNIT_MAX);
-}
+// Bytes a scan compares one by one before it goes on a word at a time: most
+// units of a picture are short, and for them setting up a word costs more
+// than it saves.
+enum : int16_t { BY_HAND = 2 };
 
-// Equal bytes from index i on, the byte at i included, at most RUN_UNIT_MAX.
-static int16_t run_length(const uint8_t *source, int16_t i, int16_t count)
+// The end of the run that begins at p: the first byte behind p that differs
+// from it, or limit.
+static inline const uint8_t *run_end(const uint8_t *p, const uint8_t *limit)
 {
-    const uint8_t *first = source + i;
-    const uint8_t *end = first + unit_limit(i, count);
-    const ScanWord pattern = first[0] * EVERY_BYTE_ONE;
-    const uint8_t *p = first;
-    for (; end - p >= SCAN_WORD_BYTES; p += SCAN_WORD_BYTES) {
-        ScanWord differ = load_word(p) ^ pattern;
+    const uint8_t *q = p + 1;
+    for (const uint8_t *by_hand = p + BY_HAND; q < limit && q < by_hand; ++q)
+        if (*q != *p)
+            return q;
+    const ScanWord pattern = *p * EVERY_BYTE_ONE;
+    for (; limit - q >= SCAN_WORD_BYTES; q += SCAN_WORD_BYTES) {
+        ScanWord differ = load_word(q) ^ pattern;
         if (differ)
-            return static_cast<int16_t>(p - first + byte_of_lowest_bit(differ));
+            return q + byte_of_lowest_bit(differ);
     }
-    while (p < end && *p == first[0])
-        ++p;
-    return static_cast<int16_t>(p - first);
+    while (q < limit && *q == *p)
+        ++q;
+    return q;
 }
 
-// The literal that begins at i: it stops in front of the first byte behind i
-// that begins a pair, after RUN_UNIT_MAX bytes, or at the source's end. The
-// source's last byte has nothing behind it inside the block, so it never
-// begins a pair.
-static int16_t literal_length(const uint8_t *source, int16_t i, int16_t count)
+// The end of the literal that begins at p: the first byte behind p that
+// begins a pair, or limit. The source's last byte (end - 1) has nothing
+// behind it inside the block, so it never begins a pair.
+static inline const uint8_t *literal_end(const uint8_t *p, const uint8_t *limit, const uint8_t *end)
 {
-    const int16_t limit = unit_limit(i, count);
-    // Bytes before index `stop` may begin a pair that ends the literal.
-    const int16_t stop = static_cast<int16_t>(i + limit < count - 1 ? i + limit : count - 1);
-    // Each word compares the bytes from p on with their right-hand neighbours;
-    // it must not take in the source's last byte as one of those bytes.
-    // (Kept at i or above, so that the pointer stays inside the source.)
-    int16_t last_word = static_cast<int16_t>(count - SCAN_WORD_BYTES < stop ? count - SCAN_WORD_BYTES : stop);
-    const uint8_t *words_end = source + (last_word > i ? last_word : i);
-    const uint8_t *p = source + i + 1;
-    for (; p < words_end; p += SCAN_WORD_BYTES) {
-        ScanWord pairs = zero_bytes(load_word(p) ^ load_word(p + 1));
+    // Bytes before `stop` may begin a pair.
+    const uint8_t *stop = limit < end ? limit : end - 1;
+    const uint8_t *k = p + 1;
+    for (const uint8_t *by_hand = p + BY_HAND; k < stop && k < by_hand; ++k)
+        if (k[0] == k[1])
+            return k;
+    // Each word compares the bytes from k on with their right-hand neighbours,
+    // which must lie inside the source: words start before end - SCAN_WORD_BYTES
+    // (a bound kept at p or above, so that it points into the source).
+    const uint8_t *words_end = end - stop > SCAN_WORD_BYTES ? stop
+                               : end - p > SCAN_WORD_BYTES  ? end - SCAN_WORD_BYTES
+                                                            : p;
+    for (; k < words_end; k += SCAN_WORD_BYTES) {
+        ScanWord pairs = zero_bytes(load_word(k) ^ load_word(k + 1));
         if (pairs) {
-            p += byte_of_lowest_bit(pairs);
-            return p - source < stop ? static_cast<int16_t>(p - source - i) : limit;
+            k += byte_of_lowest_bit(pairs);
+            return k < stop ? k : limit;
         }
     }
-    for (; p - source < stop; ++p)
-        if (p[0] == p[1])
-            return static_cast<int16_t>(p - source - i);
+    for (; k < stop; ++k)
+        if (k[0] == k[1])
+            return k;
     return limit;
 }
 
 uint8_t *pack_runs(const uint8_t *source, uint8_t *destination, int16_t count)
 {
     uint8_t *out = destination;
-    int16_t i = 0;
-    while (i < count) {
-        int16_t run = run_length(source, i, count);
-        if (run >= 2) {
-            *out++ = static_cast<uint8_t>(RUN_REPEAT_FLAG | run);
-            *out++ = source[i];
-            i = static_cast<int16_t>(i + run);
+    if (count <= 0)
+        return out;
+    const uint8_t *p = source;
+    const uint8_t *const end = source + count;
+    while (p < end) {
+        // No unit stands for more than RUN_UNIT_MAX bytes.
+        const uint8_t *limit = end - p > RUN_UNIT_MAX ? p + RUN_UNIT_MAX : end;
+        const uint8_t *q = run_end(p, limit);
+        if (q - p >= 2) {
+            *out++ = static_cast<uint8_t>(RUN_REPEAT_FLAG | (q - p));
+            *out++ = *p;
+            p = q;
             continue;
         }
-        int16_t literal = literal_length(source, i, count);
-        *out++ = static_cast<uint8_t>(literal);
-        memcpy(out, source + i, static_cast<size_t>(literal));
-        out += literal;
-        i = static_cast<int16_t>(i + literal);
+        q = literal_end(p, limit, end);
+        *out++ = static_cast<uint8_t>(q - p);
+        // A call costs more than copying a few bytes.
+        if (q - p <= BY_HAND) {
+            while (p < q)
+                *out++ = *p++;
+        } else {
+            memcpy(out, p, static_cast<size_t>(q - p));
+            out += q - p;
+            p = q;
+        }
     }
     return out;
 }

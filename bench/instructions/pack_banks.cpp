@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     bench::Bank kind;
     if (argc != 4 || (std::strcmp(argv[1], "word") != 0 && std::strcmp(argv[1], "byte") != 0) ||
         !bench::bank_named(argv[2], &kind)) {
-        std::fprintf(stderr, "usage: pack_banks word|byte blank|noise|mixed REPETITIONS\n");
+        std::fprintf(stderr, "usage: pack_banks word|byte blank|noise|mixed|dither REPETITIONS\n");
         return 2;
     }
     auto packer = std::strcmp(argv[1], "word") == 0 ? pack_runs : pack_runs_byte_loop;

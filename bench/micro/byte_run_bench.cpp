@@ -27,8 +27,10 @@ void pack_bank(benchmark::State &state, Bank kind, Packer packer)
 BENCHMARK_CAPTURE(pack_bank, blank, Bank::BLANK, pack_runs);
 BENCHMARK_CAPTURE(pack_bank, noise, Bank::NOISE, pack_runs);
 BENCHMARK_CAPTURE(pack_bank, mixed, Bank::MIXED, pack_runs);
+BENCHMARK_CAPTURE(pack_bank, dither, Bank::DITHER, pack_runs);
 BENCHMARK_CAPTURE(pack_bank, blank_byte_loop, Bank::BLANK, pack_runs_byte_loop);
 BENCHMARK_CAPTURE(pack_bank, noise_byte_loop, Bank::NOISE, pack_runs_byte_loop);
 BENCHMARK_CAPTURE(pack_bank, mixed_byte_loop, Bank::MIXED, pack_runs_byte_loop);
+BENCHMARK_CAPTURE(pack_bank, dither_byte_loop, Bank::DITHER, pack_runs_byte_loop);
 
 }  // namespace
