@@ -5,22 +5,22 @@
 
 #include "pack/output_name.h"
 #include "platform/files.h"
-#include "platform/host/files/safe_replace.h"
 
 namespace qmg {
 
+std::string replace_failure(host::ReplaceResult result)
+{
+    if (result == host::ReplaceResult::cannot_create)
+        return "cannot be written (not a writable regular file, or no file can be made beside it)";
+    return "not all of it reached the disk; nothing was changed";
+}
+
 bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
 {
-    switch (host::replace_file(path.c_str(), bytes.data(), bytes.size())) {
-    case host::ReplaceResult::replaced:
+    host::ReplaceResult result = host::replace_file(path.c_str(), bytes.data(), bytes.size());
+    if (result == host::ReplaceResult::replaced)
         return true;
-    case host::ReplaceResult::cannot_create:
-        error = "cannot be written (not a writable regular file, or no file can be made beside it)";
-        return false;
-    case host::ReplaceResult::write_failed:
-        break;
-    }
-    error = "not all of it reached the disk; nothing was changed";
+    error = replace_failure(result);
     return false;
 }
 

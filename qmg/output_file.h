@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/files/safe_replace.h"
+
 namespace qmg {
+
+// Why a replacement failed, as a message.
+std::string replace_failure(host::ReplaceResult result);
 
 // Writes `bytes` as the file `path`, replacing an older one only once the new
 // one is complete on disk. False with the reason in `error`; then `path` is as it was.

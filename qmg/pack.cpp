@@ -1,5 +1,9 @@
 // qmg pack: many pictures packed as build/quimp packs one, on a pool of threads.
+#include <algorithm>
+#include <cstdint>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,8 +25,17 @@ struct PackOptions {
     unsigned jobs = 0;
 };
 
-// Empty when `path` was packed, else why not.
-std::string pack_one(const std::string &path, const std::string &output)
+// Creating files in one folder takes the folder's lock: beyond a few threads
+// they only wait for each other, and the run gets slower.
+constexpr unsigned DEFAULT_JOBS_MAX = 4;
+
+// Files packed between two flushes to disk: one flush for many files, few
+// enough pending temporary files at any time (two batches' worth).
+constexpr std::size_t BATCH_FILES = 1000;
+
+// Packs `path` and adds it to `batch`; empty when it is on its way, else why not.
+std::string pack_one(const std::string &path, const std::string &output, host::ReplaceBatch &batch,
+                     std::size_t *index)
 {
     FileBytes file;
     std::string error;
@@ -32,10 +45,9 @@ std::string pack_one(const std::string &path, const std::string &output)
         return "too short: " + std::to_string(file.bytes.size()) + " bytes, a picture has at least 16,384";
     if (same_file(path, output))
         return "its packed file " + output + " would replace the picture itself";
-    std::vector<uint8_t> packed(PACKED_FILE_MAX);
-    packed.resize(pack_picture(file.bytes.data(), packed.data()));
-    if (!write_output_file(output, packed, error))
-        return output + ": " + error;
+    uint8_t packed[PACKED_FILE_MAX];
+    uint16_t length = pack_picture(file.bytes.data(), packed);
+    *index = batch.add(output.c_str(), packed, length);
     return std::string();
 }
 
@@ -44,20 +56,50 @@ int pack(const PackOptions &options)
     const std::vector<std::string> &files = options.files;
     // Two pictures of one packed name (cat.pic, cat.PIC) would race for it: the first one wins.
     std::vector<std::string> outputs(files.size());
-    std::vector<std::string> refused(files.size());
+    std::vector<std::string> failures(files.size());
     std::map<std::string, std::size_t> first_of_output;
     for (std::size_t i = 0; i < files.size(); ++i) {
         outputs[i] = packed_name(files[i]);
         auto [at, added] = first_of_output.emplace(outputs[i], i);
         if (!added)
-            refused[i] = outputs[i] + " is already the packed file of " + files[at->second];
+            failures[i] = outputs[i] + " is already the packed file of " + files[at->second];
     }
 
     Progress progress(files.size(), "packed");
-    run_tasks(files.size(), options.jobs ? options.jobs : default_jobs(), [&](std::size_t i) {
-        std::string failure = refused[i].empty() ? pack_one(files[i], outputs[i]) : refused[i];
-        progress.done(failure.empty() ? failure : "qmg pack: " + files[i] + ": " + failure);
-    });
+    unsigned jobs = options.jobs ? options.jobs : std::min(default_jobs(), DEFAULT_JOBS_MAX);
+    // While one batch is flushed and moved into place, the next is packed.
+    struct Batch {
+        std::size_t start = 0, count = 0;
+        host::ReplaceBatch files;
+        std::vector<std::size_t> index;
+    };
+    auto report = [&](Batch &batch, const std::vector<host::ReplaceResult> &results) {
+        for (std::size_t k = 0; k < batch.count; ++k) {
+            std::size_t i = batch.start + k;
+            if (batch.index[k] != SIZE_MAX && results[batch.index[k]] != host::ReplaceResult::replaced)
+                failures[i] = outputs[i] + ": " + replace_failure(results[batch.index[k]]);
+            progress.done(failures[i].empty() ? failures[i] : "qmg pack: " + files[i] + ": " + failures[i]);
+        }
+    };
+    std::unique_ptr<Batch> committing;
+    std::future<std::vector<host::ReplaceResult>> committed;
+    for (std::size_t start = 0; start < files.size(); start += BATCH_FILES) {
+        auto batch = std::make_unique<Batch>();
+        batch->start = start;
+        batch->count = std::min(BATCH_FILES, files.size() - start);
+        batch->index.assign(batch->count, SIZE_MAX);
+        run_tasks(batch->count, jobs, [&](std::size_t k) {
+            std::size_t i = start + k;
+            if (failures[i].empty())
+                failures[i] = pack_one(files[i], outputs[i], batch->files, &batch->index[k]);
+        });
+        if (committing)
+            report(*committing, committed.get());
+        committing = std::move(batch);
+        committed = std::async(std::launch::async, [b = committing.get()] { return b->files.commit(); });
+    }
+    if (committing)
+        report(*committing, committed.get());
     progress.finish();
     return progress.failed() ? EXIT_FAILED : EXIT_OK;
 }
@@ -69,7 +111,7 @@ void add_pack_command(CLI::App &app, int &status)
     auto options = std::make_shared<PackOptions>();
     CLI::App *command = app.add_subcommand("pack", "Pack each .PIC into NAME.QMG beside it, as quimp does");
     command->add_option("FILE", options->files, "pictures (.PIC)")->required();
-    command->add_option("-j,--jobs", options->jobs, "threads to pack on (default: the number of cores)")
+    command->add_option("-j,--jobs", options->jobs, "threads to pack on (default: the number of cores, at most 4)")
         ->check(CLI::Range(1u, 1024u));
     command->callback([options, &status] { status = pack(*options); });
 }

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -30,37 +31,35 @@ constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr mode_t PERMISSION_BITS = S_IRWXU | S_IRWXG | S_IRWXO;
 
 // The temporary files that exist now, for a signal handler. Threads may
-// replace files side by side, so each replacement under way has a slot of its
-// own; a slot's name is set while signals are held, before it shows as pending.
-constexpr int PENDING_SLOTS = 64;
-enum SlotState : int { SLOT_FREE, SLOT_TAKEN, SLOT_PENDING };
-struct PendingSlot {
-    char path[TEMPORARY_ROOM];
-    std::atomic<int> state{SLOT_FREE};
-};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
-PendingSlot pending_slots[PENDING_SLOTS];
+// replace files side by side, and a batch holds many at once, so each
+// temporary file has a slot of its own that points at its name. A slot is
+// reserved first and shows the name only once the file exists, so a handler
+// never removes a file of that name made by someone else.
+constexpr int PENDING_SLOTS = 4096;
+char reserved_mark;
+char *const RESERVED = &reserved_mark;
+std::atomic<char *> pending_names[PENDING_SLOTS];
+static_assert(std::atomic<char *>::is_always_lock_free, "a signal handler reads the slots");
 
-// A slot for one replacement, waited for when as many are under way already.
-class SlotTaken {
-  public:
-    SlotTaken() {
-        for (;;) {
-            for (PendingSlot &candidate : pending_slots) {
-                int expected = SLOT_FREE;
-                if (candidate.state.compare_exchange_strong(expected, SLOT_TAKEN)) {
-                    slot = &candidate;
-                    return;
-                }
+// A slot for one temporary file, waited for when all are taken. The search
+// starts behind the last slot taken, where the free ones are.
+std::atomic<unsigned> next_slot{0};
+int reserve_slot() {
+    for (;;) {
+        unsigned start = next_slot.load(std::memory_order_relaxed);
+        for (unsigned k = 0; k < PENDING_SLOTS; ++k) {
+            unsigned i = (start + k) % PENDING_SLOTS;
+            char *expected = nullptr;
+            if (pending_names[i].compare_exchange_strong(expected, RESERVED)) {
+                next_slot.store(i + 1, std::memory_order_relaxed);
+                return static_cast<int>(i);
             }
-            sched_yield();
         }
+        sched_yield();
     }
-    ~SlotTaken() { slot->state = SLOT_FREE; }
-    SlotTaken(const SlotTaken &) = delete;
-    SlotTaken &operator=(const SlotTaken &) = delete;
-    PendingSlot *slot = nullptr;
-};
+}
+
+void free_slot(int slot) { pending_names[slot] = nullptr; }
 
 // Holds every signal in this thread for its lifetime: creating or renaming
 // the temporary file and noting it happen as one step for a handler.
@@ -90,9 +89,9 @@ bool temporary_name(const char *target, int attempt, char *name) {
     return true;
 }
 
-// Creates a file that did not exist, beside the target, and notes it as pending in `slot`.
-int create_temporary(const char *target, PendingSlot *slot) {
-    char name[TEMPORARY_ROOM];
+// Creates a file that did not exist, beside the target, under `name`
+// (TEMPORARY_ROOM bytes), and shows it as pending in `slot`.
+int create_temporary(const char *target, char *name, int slot) {
     for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
         if (!temporary_name(target, attempt, name)) return -1;
         if (std::strcmp(name, target) == 0) continue;  // a target ending in the mark
@@ -102,8 +101,7 @@ int create_temporary(const char *target, PendingSlot *slot) {
             int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                           NEW_FILE_MODE);
             if (fd >= 0) {
-                std::memcpy(slot->path, name, std::strlen(name) + 1);
-                slot->state = SLOT_PENDING;
+                pending_names[slot] = name;
                 return fd;
             }
             if (errno != EINTR) break;
@@ -113,11 +111,20 @@ int create_temporary(const char *target, PendingSlot *slot) {
     return -1;
 }
 
-void discard_temporary(int fd, PendingSlot *slot) {
+void discard_temporary(int fd, const char *name, int slot) {
     if (fd >= 0) close(fd);
     SignalsHeld held;
-    unlink(slot->path);
-    slot->state = SLOT_TAKEN;
+    unlink(name);
+    pending_names[slot] = RESERVED;
+}
+
+// Moves the temporary file into place; it is gone either way.
+bool move_into_place(const char *name, const char *target, int slot) {
+    SignalsHeld held;
+    bool renamed = rename(name, target) == 0;
+    if (!renamed) unlink(name);
+    pending_names[slot] = RESERVED;
+    return renamed;
 }
 
 bool write_all(int fd, const void *bytes, std::size_t size) {
@@ -152,8 +159,7 @@ bool target_replaceable(const char *target, struct stat *old, bool *exists) {
 
 // The rename is only durable once the directory itself is on disk. Some file
 // systems cannot flush a directory; the file is in place either way.
-void sync_directory(const char *target) {
-    char directory[TEMPORARY_ROOM];
+void directory_of(const char *target, char *directory) {
     const char *slash = std::strrchr(target, '/');
     if (slash == nullptr) {
         std::strcpy(directory, ".");
@@ -162,62 +168,164 @@ void sync_directory(const char *target) {
         std::memcpy(directory, target, length);
         directory[length] = '\0';
     }
+}
+
+void sync_directory(const char *target) {
+    char directory[TEMPORARY_ROOM];
+    directory_of(target, directory);
     int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
 }
 
-}  // namespace
 
-ReplaceResult replace_file(const char *target, const void *bytes, std::size_t size) {
+// The first half of a replacement: the bytes in a new temporary file beside
+// the target, with the old file's owner and mode, written but not flushed.
+// The slot stays reserved until the caller frees it.
+ReplaceResult write_temporary(const char *target, const void *bytes, std::size_t size, char *name, int slot,
+                              int *fd_out) {
     std::size_t length = target ? std::strlen(target) : 0;
     if (length == 0 || target[length - 1] == '/') return ReplaceResult::cannot_create;
     struct stat old {};
     bool exists = false;
     if (!target_replaceable(target, &old, &exists)) return ReplaceResult::cannot_create;
 
-    SlotTaken taken;
-    PendingSlot *slot = taken.slot;
-    int fd = create_temporary(target, slot);
+    int fd = create_temporary(target, name, slot);
     if (fd < 0) return ReplaceResult::cannot_create;
     if (exists) {
         // Owner and group too where we may (as root); the mode in any case.
         int ignored = fchown(fd, old.st_uid, old.st_gid);
         (void)ignored;
         if (fchmod(fd, old.st_mode & PERMISSION_BITS) != 0) {
-            discard_temporary(fd, slot);
+            discard_temporary(fd, name, slot);
             return ReplaceResult::cannot_create;
         }
     }
-
-    // A full disk may show in the write, in the flush, or only as a file
-    // shorter than what was written.
-    struct stat written {};
-    bool complete = write_all(fd, bytes, size) && fsync(fd) == 0 && fstat(fd, &written) == 0 &&
-                    written.st_size == off_t(size);
-    if (!complete) {
-        discard_temporary(fd, slot);
+    if (!write_all(fd, bytes, size)) {
+        discard_temporary(fd, name, slot);
         return ReplaceResult::write_failed;
     }
-    if (close(fd) != 0) {
-        discard_temporary(-1, slot);
-        return ReplaceResult::write_failed;
-    }
-    {
-        SignalsHeld held;
-        bool renamed = rename(slot->path, target) == 0;
-        if (!renamed) unlink(slot->path);
-        slot->state = SLOT_TAKEN;
-        if (!renamed) return ReplaceResult::write_failed;
-    }
-    sync_directory(target);
+    *fd_out = fd;
     return ReplaceResult::replaced;
 }
 
+// A full disk may show in the write, in the flush, or only as a file shorter
+// than what was written.
+bool has_size(int fd, std::size_t size) {
+    struct stat written {};
+    return fstat(fd, &written) == 0 && written.st_size == off_t(size);
+}
+
+}  // namespace
+
+ReplaceResult replace_file(const char *target, const void *bytes, std::size_t size) {
+    char name[TEMPORARY_ROOM];
+    int slot = reserve_slot();
+    int fd = -1;
+    ReplaceResult result = write_temporary(target, bytes, size, name, slot, &fd);
+    if (result == ReplaceResult::replaced) {
+        if (!(fsync(fd) == 0 && has_size(fd, size))) {
+            discard_temporary(fd, name, slot);
+            result = ReplaceResult::write_failed;
+        } else if (close(fd) != 0) {
+            discard_temporary(-1, name, slot);
+            result = ReplaceResult::write_failed;
+        } else if (!move_into_place(name, target, slot)) {
+            result = ReplaceResult::write_failed;
+        }
+    }
+    free_slot(slot);
+    if (result == ReplaceResult::replaced) sync_directory(target);
+    return result;
+}
+
+struct ReplaceBatch::Entry {
+    std::string target;
+    std::size_t size = 0;
+    char name[TEMPORARY_ROOM];
+    int slot = -1;
+    ReplaceResult result = ReplaceResult::replaced;
+    bool pending = false;  // the temporary file exists
+};
+
+ReplaceBatch::ReplaceBatch() = default;
+
+ReplaceBatch::~ReplaceBatch() {
+    for (auto &entry : entries_) {
+        if (entry->pending) discard_temporary(-1, entry->name, entry->slot);
+        if (entry->slot >= 0) free_slot(entry->slot);
+    }
+}
+
+std::size_t ReplaceBatch::add(const char *target, const void *bytes, std::size_t size) {
+    auto entry = std::make_unique<Entry>();
+    entry->target = target ? target : "";
+    entry->size = size;
+    entry->slot = reserve_slot();
+    int fd = -1;
+    entry->result = write_temporary(target, bytes, size, entry->name, entry->slot, &fd);
+    if (entry->result == ReplaceResult::replaced) {
+        entry->pending = true;
+        if (close(fd) != 0) {
+            discard_temporary(-1, entry->name, entry->slot);
+            entry->pending = false;
+            entry->result = ReplaceResult::write_failed;
+        }
+    }
+    if (!entry->pending) {
+        free_slot(entry->slot);
+        entry->slot = -1;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back(std::move(entry));
+    return entries_.size() - 1;
+}
+
+std::vector<ReplaceResult> ReplaceBatch::commit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // One flush for each folder the files are in (syncfs: its whole file
+    // system), instead of one a file; each folder is flushed again once its
+    // files are renamed.
+    std::vector<std::pair<std::string, bool>> directories;
+    for (auto &entry : entries_) {
+        if (!entry->pending) continue;
+        char directory[TEMPORARY_ROOM];
+        directory_of(entry->target.c_str(), directory);
+        auto known = std::find_if(directories.begin(), directories.end(),
+                                  [&](const auto &d) { return d.first == directory; });
+        if (known == directories.end()) {
+            int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            bool flushed = fd >= 0 && syncfs(fd) == 0;
+            if (fd >= 0) close(fd);
+            directories.emplace_back(directory, flushed);
+            known = directories.end() - 1;
+        }
+        struct stat written {};
+        bool complete = known->second && lstat(entry->name, &written) == 0 && S_ISREG(written.st_mode) &&
+                        written.st_size == off_t(entry->size);
+        if (!complete) {
+            discard_temporary(-1, entry->name, entry->slot);
+            entry->result = ReplaceResult::write_failed;
+        } else if (!move_into_place(entry->name, entry->target.c_str(), entry->slot)) {
+            entry->result = ReplaceResult::write_failed;
+        }
+        entry->pending = false;
+        free_slot(entry->slot);
+        entry->slot = -1;
+    }
+    for (const auto &directory : directories) sync_directory((directory.first + "/.").c_str());
+    std::vector<ReplaceResult> results;
+    for (auto &entry : entries_) results.push_back(entry->result);
+    entries_.clear();
+    return results;
+}
+
 void remove_pending_temp_file() {
-    for (PendingSlot &slot : pending_slots)
-        if (slot.state == SLOT_PENDING) unlink(slot.path);
+    for (auto &slot : pending_names) {
+        char *name = slot.load();
+        if (name != nullptr && name != RESERVED) unlink(name);
+    }
 }
 
 }  // namespace host
