@@ -33,7 +33,7 @@ TEST(ReplaceBatch, EachFileIsReplacedOrRefusedOnItsOwn) {
     scratch.write("old.QMG", Bytes(100, 0xEE));
     chmod(scratch.path("old.QMG").c_str(), 0640);
     std::filesystem::create_directory(scratch.dir / "folder.QMG");
-    symlink("old.QMG", scratch.path("link.QMG").c_str());
+    ASSERT_EQ(symlink("old.QMG", scratch.path("link.QMG").c_str()), 0);
 
     struct Case {
         std::string name;
