@@ -64,11 +64,15 @@ HARNESS_ONLY Bytes read_file(const fs::path &path)
     return bytes;
 }
 
-HARNESS_ONLY void write_file(const fs::path &path, const Bytes &bytes)
+// False when Linux refuses the name (a component longer than it takes).
+HARNESS_ONLY bool write_file(const fs::path &path, const Bytes &bytes)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
-    FUZZ_CHECK(file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    if (file == nullptr)
+        return false;
+    FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
     std::fclose(file);
+    return true;
 }
 
 // The input's bytes repeated to the size that is read, so that short inputs
@@ -127,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     run_directory();
     const Case which = Case(data[0] % 3);
-    size_t name_length = 1 + data[1] % 16;
+    // Mostly short names; now and then one near or past what Linux and the
+    // typed line take, for the long messages and the refusals.
+    size_t name_length = data[1] < 0xF0 ? 1 + data[1] % 16 : 236 + (data[1] - 0xF0) * 300u;
     size_t at = 2;
     std::string name;
     for (; name.size() < name_length && at < size; ++at)
@@ -141,14 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         picture = whole_picture(picture);
     // Names are code page 437 inside the system and UTF-8 on Linux.
     const fs::path picture_path = host::cp437_to_utf8(typed);
-    if (which != NO_PICTURE)
-        write_file(picture_path, picture);
+    const bool written = which != NO_PICTURE && write_file(picture_path, picture);
     std::string output_name = typed;
     output_name.resize(output_name.size() + OUTPUT_EXTENSION_LENGTH + 1);
     make_output_name(&output_name[0], "/");
     output_name.resize(std::strlen(output_name.c_str()));
     const fs::path output_path = host::cp437_to_utf8(output_name);
-    const bool output_was_there = fs::exists(output_path);
+    std::error_code error;
+    const bool output_was_there = fs::exists(output_path, error);
+    // Linux takes components of up to 255 bytes; the temporary name beside
+    // the output may be a little longer than the output's own.
+    const size_t output_component = output_path.filename().string().size();
 
     host::machine_reset();
     host::console_use(host::ConsoleOutput::screen, host::ConsoleInput::keyboard);
@@ -167,14 +176,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     host::machine_hooks(hooks);
     const int16_t status = quimp_main();
 
-    const bool whole_picture = which != NO_PICTURE && picture.size() == size_t(PICTURE_READ_SIZE);
-    FUZZ_CHECK(status == (whole_picture ? 0 : 1));
+    const bool whole_picture = written && picture.size() == size_t(PICTURE_READ_SIZE);
+    FUZZ_CHECK(status == 0 || status == 1);
+    if (!whole_picture || output_component > 255)
+        FUZZ_CHECK(status == 1);
+    else if (output_component <= 240)
+        FUZZ_CHECK(status == 0);
     if (status == 0) {
         FUZZ_CHECK(waits == 0);
         check_packed(read_file(output_path), picture);
     } else {
         FUZZ_CHECK(waits == 1 && notice_shown);
-        FUZZ_CHECK(fs::exists(output_path) == output_was_there);
+        FUZZ_CHECK(fs::exists(output_path, error) == output_was_there);
     }
     // Nothing else stays: no temporary file, no stray name.
     for (const std::string &left : listing())
