@@ -100,16 +100,42 @@ TEST(Pack, AFailingFileIsReportedAndTheOthersArePacked) {
     scratch.write("good2.PIC", test_picture(2));
     scratch.write("short.PIC", Bytes(16383, 0));
     std::filesystem::create_directory(scratch.dir / "folder.PIC");
-    QmgResult run = run_qmg(scratch, {"pack", "good1.PIC", "short.PIC", "missing.PIC", "folder.PIC", "good2.PIC"});
+    scratch.write("blocked.PIC", test_picture(3));
+    std::filesystem::create_directory(scratch.dir / "blocked.QMG");  // the output's name is taken
+    QmgResult run = run_qmg(scratch, {"pack", "good1.PIC", "short.PIC", "missing.PIC", "folder.PIC", "blocked.PIC",
+                                      "good2.PIC"});
     EXPECT_EQ(run.exit_code, 1);
-    for (const char *bad : {"short.PIC: too short", "missing.PIC: No such file", "folder.PIC: is a directory"})
+    for (const char *bad : {"short.PIC: too short", "missing.PIC: No such file", "folder.PIC: is a directory",
+                            "blocked.PIC: blocked.QMG: cannot be written"})
         EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("packed 2 of 5 files, 3 failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("packed 2 of 6 files, 4 failed"), std::string::npos) << run.err;
     EXPECT_EQ(scratch.read("good1.QMG"), packed(test_picture(1)));
     EXPECT_EQ(scratch.read("good2.QMG"), packed(test_picture(2)));
     // Nothing else: no packed file for the failures, no temporary file left.
     EXPECT_EQ(names_in(scratch), (std::set<std::string>{"good1.PIC", "good2.PIC", "short.PIC", "folder.PIC",
-                                                        "good1.QMG", "good2.QMG"}));
+                                                        "blocked.PIC", "blocked.QMG", "good1.QMG", "good2.QMG"}));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.dir / "blocked.QMG"));
+}
+
+TEST(Pack, ShowsABarOnATerminal) {
+    ScratchDir scratch;
+    scratch.write("a.PIC", test_picture(1));
+    scratch.write("b.PIC", test_picture(2));
+    e2e::PtyOptions options;
+    options.program = QMG_PROGRAM;
+    options.args = {"pack", "a.PIC", "b.PIC", "missing.PIC"};
+    options.directory = scratch.dir.string();
+    e2e::PtySession session(options);
+    ASSERT_TRUE(session.started()) << session.error();
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_code(), 1);
+    // The bar as it starts and as it ends, then the bar taken away for the summary.
+    for (const char *part : {"0/3", "3/3", "/s", "left", "\r\x1b[K"})
+        EXPECT_NE(session.output().find(part), std::string::npos) << part << " in " << session.output();
+    EXPECT_TRUE(session.screen().contains("qmg pack: missing.PIC: No such file or directory"))
+        << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("packed 2 of 3 files, 1 failed")) << session.screen().dump();
+    EXPECT_FALSE(session.screen().contains("3/3")) << session.screen().dump();
 }
 
 TEST(Pack, ReplacesAnOlderPackedFile) {
