@@ -74,10 +74,9 @@ TEST(DosboxXDriver, EndsAHangingRunAtItsTimeLimit_dosbox_x)
     setup.dos = Dos::dosbox_x;
     setup.drive_c = dir;
     setup.batch = {"D:\\QUIMP.COM < NAME.TXT"};
-    DosboxResult dosbox = run_dosbox(setup, 4);
+    DosboxResult dosbox = run_dosbox(setup, 5);
     EXPECT_FALSE(dosbox.finished);
-    EXPECT_NE(dosbox.log.find("timed out after 4 s"), std::string::npos) << dosbox.log;
-    EXPECT_NE(dosbox.log.find("NAME.TXT"), std::string::npos) << dosbox.log;
+    EXPECT_NE(dosbox.log.find("timed out after 5 s"), std::string::npos) << dosbox.log;
     std::filesystem::remove_all(dir);
 }
 

@@ -213,6 +213,10 @@ function sleep(ms) {
   return new Promise(resolve => setTimeout(resolve, ms));
 }
 
+// Code page 437's shades, frames and blocks, B0h to DFh.
+const CP437_BOXES = '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀';
+
+// A screen copy ('E' or 'W', mode, row, column, cells) as text.
 function describeScreen(screen) {
   if (screen.length < 4 + 4000) return '(no screen copy)\n';
   let text = `mode ${screen[1]}, cursor at row ${screen[2]} column ${screen[3]}\n`;
@@ -220,15 +224,18 @@ function describeScreen(screen) {
     let row = '';
     for (let c = 0; c < 80; ++c) {
       const ch = screen[4 + (r * 80 + c) * 2];
-      row += ch >= 0x20 && ch < 0x7f ? String.fromCharCode(ch) : ch === 0 ? ' ' : '.';
+      row += ch >= 0x20 && ch < 0x7f ? String.fromCharCode(ch)
+           : ch >= 0xB0 && ch <= 0xDF ? CP437_BOXES[ch - 0xB0] : ch === 0 ? ' ' : '.';
     }
     text += `|${row.trimEnd()}\n`;
   }
   return text;
 }
 
-async function main() {
-  const options = parse(process.argv.slice(2));
+// Runs the commands; gives { finished, status, screen, seen } and leaves
+// drive C:'s files (and the floppy) as DOS left them. `seen` says what a
+// run that timed out had got to.
+async function runOnDosboxX(options) {
   installTamedLoader();
   require(DIST + 'emulators.js');
   const emulators = globalThis.emulators;
@@ -249,40 +256,50 @@ async function main() {
   const ci = await emulators.dosboxXDirect(entries);
   ci.events().onMessage((type, ...args) => messages.push(`${type}: ${args.join(' ')}`));
   let tree = null;
-  let finished = false;
   while (Date.now() < deadline) {
     tree = await ci.fsTree();
-    if (findNode(tree, [WORK, 'Y', 'DONE.TXT'])) { finished = true; break; }
+    if (findNode(tree, [WORK, 'Y', 'DONE.TXT'])) break;
+    tree = null;
     await sleep(POLL_MS);
   }
 
-  if (!finished) {
-    process.stdout.write(`dosbox-x: timed out after ${options.timeout} s on ${options.machine}` +
-                         `${options.cputype ? ', cputype ' + options.cputype : ''}\n`);
-    if (tree) {
-      const drive = findNode(tree, [WORK, 'C']);
-      process.stdout.write('drive C: then held: ' +
-        (drive ? treeFiles(drive).map(f => f.relative).join(' ') : '(nothing)') + '\n');
-    }
-    process.stdout.write(messages.slice(-20).join('\n') + '\n');
-    process.exit(3);
+  if (!tree) {
+    const last = await Promise.race([ci.fsTree(), sleep(1000).then(() => null)]);
+    const drive = last && findNode(last, [WORK, 'C']);
+    const seen = (drive ? `drive C: then held: ${treeFiles(drive).map(f => f.relative).join(' ')}\n`
+                        : 'the emulator had not started\n') + messages.slice(-20).join('\n');
+    return { finished: false, seen };
   }
-
   const status = Buffer.from(await ci.fsReadFile(`${WORK}/Y/STATUS.TXT`)).toString('latin1').trim();
   const screen = Buffer.from(await ci.fsReadFile(`${WORK}/Y/SCREEN.BIN`));
   await bringBack(ci, tree, options.c);
   if (options.floppy) fs.writeFileSync(options.floppy, await ci.fsReadFile(`${WORK}/FLOPPY.IMG`));
+  return { finished: true, status, screen };
+}
+
+async function main() {
+  const options = parse(process.argv.slice(2));
+  const result = await runOnDosboxX(options);
+  if (!result.finished) {
+    process.stdout.write(`dosbox-x: timed out after ${options.timeout} s on ${options.machine}` +
+                         `${options.cputype ? ', cputype ' + options.cputype : ''}\n${result.seen}\n`);
+    process.exit(3);
+  }
   if (options.report) {
     fs.mkdirSync(options.report, { recursive: true });
-    fs.writeFileSync(path.join(options.report, 'STATUS.TXT'), status + '\n');
-    fs.writeFileSync(path.join(options.report, 'SCREEN.BIN'), screen);
+    fs.writeFileSync(path.join(options.report, 'STATUS.TXT'), result.status + '\n');
+    fs.writeFileSync(path.join(options.report, 'SCREEN.BIN'), result.screen);
   }
-  process.stdout.write(`exit status ${status}\n` + describeScreen(screen));
+  process.stdout.write(`exit status ${result.status}\n` + describeScreen(result.screen));
   // The emulator's exit can wait on its own timers: the results are out.
   process.exit(0);
 }
 
-main().catch(error => {
-  process.stdout.write(`dosbox-x: ${error && error.stack ? error.stack : error}\n`);
-  process.exit(1);
-});
+module.exports = { runOnDosboxX, describeScreen };
+
+if (require.main === module) {
+  main().catch(error => {
+    process.stdout.write(`dosbox-x: ${error && error.stack ? error.stack : error}\n`);
+    process.exit(1);
+  });
+}
