@@ -18,6 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The state letter of /proc/PID/stat: 'T' once the process has stopped.
+bool process_stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
+}
+
 // A directory of its own for each run, removed afterwards.
 struct Scratch {
     fs::path dir;
@@ -177,6 +185,9 @@ TEST(EndingE2E, CtrlZSuspendsAndTheResumeRedrawsTheSameScreen) {
             return e2e::modes_difference(session.initial_modes(), session.terminal_modes()).empty();
         })) << "modes given back before the stop";
         EXPECT_FALSE(session.exited());
+        // The stop comes after the modes are given back; a resume sent before it is lost.
+        ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &) { return process_stopped(session.pid()); }))
+            << "stopped";
         std::size_t stopped_at = session.output().size();
         session.signal(SIGCONT);
         ASSERT_TRUE(session.wait_for_output("\x1b[2J", stopped_at)) << "redrawn after the resume";
