@@ -1,7 +1,6 @@
 // qmg import: PNG and JPEG images made into pictures (and packed pictures).
 #include <algorithm>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -95,13 +94,10 @@ int run(const ImportCommand &command)
     options.threads = images.size() == 1 ? int(jobs) : 1;
 
     // Two images of one picture name (cat.png, cat.jpg) would race for it: the first one wins.
-    std::vector<std::string> outputs(images.size()), refused(images.size());
-    std::map<std::string, std::size_t> first_of_output;
-    for (std::size_t i = 0; i < images.size(); ++i) {
+    std::vector<std::string> outputs(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i)
         outputs[i] = command.output.empty() ? with_extension(images[i], ".PIC") : command.output;
-        auto [at, added] = first_of_output.emplace(outputs[i], i);
-        if (!added) refused[i] = outputs[i] + " is already the picture of " + images[at->second];
-    }
+    std::vector<std::string> refused = taken_outputs(images, outputs, "picture");
     Progress progress(images.size(), "imported");
     run_tasks(images.size(), jobs, [&](std::size_t i) {
         std::string chosen;

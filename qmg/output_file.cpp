@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 #include "pack/output_name.h"
 #include "platform/files.h"
 
@@ -30,6 +32,18 @@ std::string packed_name(const std::string &path)
     name.resize(path.size() + OUTPUT_EXTENSION_LENGTH + 1, '\0');
     make_output_name(name.data(), PATH_SEPARATORS);
     return name.data();
+}
+
+std::vector<std::string> taken_outputs(const std::vector<std::string> &files, const std::vector<std::string> &outputs,
+                                       const std::string &what)
+{
+    std::vector<std::string> refused(files.size());
+    std::map<std::string, std::size_t> first_of_output;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto [at, added] = first_of_output.emplace(outputs[i], i);
+        if (!added) refused[i] = outputs[i] + " is already the " + what + " of " + files[at->second];
+    }
+    return refused;
 }
 
 bool same_file(const std::string &a, const std::string &b)

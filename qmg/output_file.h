@@ -19,6 +19,12 @@ bool write_output_file(const std::string &path, const std::vector<uint8_t> &byte
 // The name quimp writes for the picture `path`: its extension made .QMG.
 std::string packed_name(const std::string &path);
 
+// Why each of `files` may not write its `outputs[i]`: empty, or, for a later
+// file of an output name already taken, that the output is already the
+// `what` ("packed file") of the first; two files would race for it.
+std::vector<std::string> taken_outputs(const std::vector<std::string> &files, const std::vector<std::string> &outputs,
+                                       const std::string &what);
+
 // Whether both names are one existing file (so writing one would destroy the other).
 bool same_file(const std::string &a, const std::string &b);
 

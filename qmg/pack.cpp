@@ -4,7 +4,6 @@
 #include <future>
 #include <iostream>
 #include <memory>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -56,14 +55,9 @@ int pack(const PackOptions &options)
     const std::vector<std::string> &files = options.files;
     // Two pictures of one packed name (cat.pic, cat.PIC) would race for it: the first one wins.
     std::vector<std::string> outputs(files.size());
-    std::vector<std::string> failures(files.size());
-    std::map<std::string, std::size_t> first_of_output;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i)
         outputs[i] = packed_name(files[i]);
-        auto [at, added] = first_of_output.emplace(outputs[i], i);
-        if (!added)
-            failures[i] = outputs[i] + " is already the packed file of " + files[at->second];
-    }
+    std::vector<std::string> failures = taken_outputs(files, outputs, "packed file");
 
     Progress progress(files.size(), "packed");
     unsigned jobs = options.jobs ? options.jobs : std::min(default_jobs(), DEFAULT_JOBS_MAX);

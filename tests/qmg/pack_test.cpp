@@ -85,13 +85,7 @@ TEST(Pack, OneThreadAndEightGiveTheSameFiles) {
         eight.write(name, test_picture(i, static_cast<uint8_t>(i % 7), static_cast<uint8_t>(i)));
         args.push_back(name);
     }
-    std::vector<std::string> args_one = args, args_eight = args;
-    args_one.insert(args_one.end(), {"-j", "1"});
-    args_eight.insert(args_eight.end(), {"-j", "8"});
-    ASSERT_EQ(run_qmg(one, args_one).exit_code, 0);
-    ASSERT_EQ(run_qmg(eight, args_eight).exit_code, 0);
-    ASSERT_EQ(names_in(one), names_in(eight));
-    for (const std::string &name : names_in(one)) EXPECT_EQ(one.read(name), eight.read(name)) << name;
+    expect_same_files_on_one_and_eight_threads(one, eight, args);
 }
 
 TEST(Pack, AFailingFileIsReportedAndTheOthersArePacked) {

@@ -1,6 +1,8 @@
 // Running build/qmg in a scratch directory, and the pictures its tests feed it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -51,4 +53,17 @@ inline std::set<std::string> names_in(const ScratchDir &scratch) {
     for (const auto &entry : std::filesystem::directory_iterator(scratch.dir))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+// qmg with `args` on one thread in `one` and on eight in `eight`, both holding
+// the same input files: both must leave the same files.
+inline void expect_same_files_on_one_and_eight_threads(const ScratchDir &one, const ScratchDir &eight,
+                                                       const std::vector<std::string> &args) {
+    std::vector<std::string> args_one = args, args_eight = args;
+    args_one.insert(args_one.end(), {"-j", "1"});
+    args_eight.insert(args_eight.end(), {"-j", "8"});
+    ASSERT_EQ(run_qmg(one, args_one).exit_code, 0);
+    ASSERT_EQ(run_qmg(eight, args_eight).exit_code, 0);
+    ASSERT_EQ(names_in(one), names_in(eight));
+    for (const std::string &name : names_in(one)) EXPECT_EQ(one.read(name), eight.read(name)) << name;
 }
