@@ -1,6 +1,9 @@
 // The emulated PC: reset, memory, ports, interrupt dispatch, logs and the screen as tests see it.
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host/cp437.h"
 #include "platform/host/emulated_pc/machine_state.h"
@@ -10,6 +13,13 @@ namespace host {
 namespace {
 
 MachineState state;
+
+// Untouched pages of an anonymous mapping read as zero and are not resident.
+uint8_t *map_memory() {
+    void *bytes = mmap(nullptr, MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes != MAP_FAILED) return static_cast<uint8_t *>(bytes);
+    return new uint8_t[MEMORY_SIZE]();
+}
 
 // Bits 4 to 6 of the monochrome status port tell the Hercules cards apart.
 constexpr uint8_t HGC_ID = 0x00;
@@ -62,9 +72,17 @@ uint8_t mono_status(uint32_t earlier_reads) {
 
 MachineState &machine() { return state; }
 
+void PcMemory::zero() {
+    if (!bytes) {
+        bytes = map_memory();  // zero from the start
+        return;
+    }
+    if (madvise(bytes, MEMORY_SIZE, MADV_DONTNEED) != 0) std::memset(bytes, 0, MEMORY_SIZE);
+}
+
 void machine_reset(const MachineConfig &config) {
     state.config = config;
-    state.memory.assign(MEMORY_SIZE, 0);
+    state.memory.zero();
     state.mode = is_monochrome(config.adapter) ? MONO_TEXT_MODE : COLOUR_TEXT_MODE;
     for (Cursor &c : state.page_cursor) c = {0, 0};
     state.keys.clear();
@@ -90,7 +108,7 @@ void machine_hooks(const MachineHooks &hooks) { state.hooks = hooks; }
 }  // namespace host
 
 uint8_t pc_peek(uint16_t segment, uint16_t offset) {
-    return host::state.memory[host::address(segment, offset)];
+    return host::state.memory.bytes[host::address(segment, offset)];
 }
 
 uint16_t pc_peek_word(uint16_t segment, uint16_t offset) {
@@ -98,7 +116,7 @@ uint16_t pc_peek_word(uint16_t segment, uint16_t offset) {
 }
 
 void pc_poke(uint16_t segment, uint16_t offset, uint8_t value) {
-    host::state.memory[host::address(segment, offset)] = value;
+    host::state.memory.bytes[host::address(segment, offset)] = value;
 }
 
 void pc_poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
@@ -169,6 +187,18 @@ void clear_text_screen() {
 }
 
 uint16_t cell(int row, int column) { return read_cell(0, row, column); }
+
+void screen_cells(uint16_t *cells) {
+    constexpr uint32_t BYTES = SCREEN_ROWS * SCREEN_COLUMNS * 2;
+    uint32_t start = address(display_segment(), 0);
+    if (start + BYTES <= MEMORY_SIZE) {
+        std::memcpy(cells, state.memory.bytes + start, BYTES);  // both little-endian words
+        return;
+    }
+    for (int row = 0; row < SCREEN_ROWS; ++row)
+        for (int column = 0; column < SCREEN_COLUMNS; ++column)
+            cells[row * SCREEN_COLUMNS + column] = read_cell(0, row, column);
+}
 
 std::string row_text(int row) {
     std::string text;

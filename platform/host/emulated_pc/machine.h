@@ -49,6 +49,8 @@ uint8_t video_mode();
 uint8_t video_columns();  // 40 or 80, as INT 10h AH=0Fh reports
 // The cell word (character low, attribute high) at the display segment.
 uint16_t cell(int row, int column);
+// The whole of page 0: SCREEN_ROWS * SCREEN_COLUMNS cell words, row by row.
+void screen_cells(uint16_t *cells);
 // The characters of one row, as bytes, 80 of them.
 std::string row_text(int row);
 struct Cursor {

@@ -21,9 +21,16 @@ constexpr uint16_t BLANK_CELL = 0x0720;  // a space in light grey on black
 constexpr uint8_t MONO_TEXT_MODE = 7;
 constexpr uint8_t COLOUR_TEXT_MODE = 3;
 
+// The PC's memory: zero pages the system never touches take no room.
+struct PcMemory {
+    uint8_t *bytes = nullptr;
+    // All of it zero again: the pages are handed back, not written.
+    void zero();
+};
+
 struct MachineState {
     MachineConfig config;
-    std::vector<uint8_t> memory = std::vector<uint8_t>(MEMORY_SIZE);
+    PcMemory memory;
     uint8_t mode = COLOUR_TEXT_MODE;
     Cursor page_cursor[VIDEO_PAGES] = {};
     std::deque<uint16_t> keys;

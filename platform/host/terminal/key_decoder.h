@@ -63,6 +63,8 @@ public:
 
     void feed(std::string_view bytes);
     bool next(uint16_t *keystroke);
+    // A keystroke waits to be taken.
+    bool ready() const { return !keys_.empty(); }
     // Bytes wait that may begin a longer sequence.
     bool waiting() const { return !pending_.empty(); }
     // Nothing more came in time: what waits is meant as it stands (a lone ESC is Escape).

@@ -35,6 +35,7 @@ struct Terminal::State {
     TerminalCaps caps;
     KeyDecoder decoder;
     std::unique_ptr<TerminalRenderer> renderer;
+    Frame last_frame;
     bool attached = false;
 
     void apply_size() {
@@ -55,11 +56,8 @@ struct Terminal::State {
     void draw() {
         take_signals();
         Frame frame;
-        for (int row = 0; row < Frame::ROWS; ++row) {
-            for (int column = 0; column < Frame::COLUMNS; ++column) {
-                frame.cells[row][column] = cell(row, column);
-            }
-        }
+        static_assert(Frame::ROWS == SCREEN_ROWS && Frame::COLUMNS == SCREEN_COLUMNS, "one screen");
+        screen_cells(&frame.cells[0][0]);
         Cursor at = cursor();
         frame.cursor_row = at.row;
         frame.cursor_column = at.column;
@@ -68,7 +66,7 @@ struct Terminal::State {
         if (out.empty()) return;
         // Ready before the frame goes out: a signal may come as soon as it shows.
         TtySession::set_exit_position(renderer->exit_position());
-        TtySession::set_resume_redraw(renderer->redraw(frame));
+        last_frame = frame;
         tty.write_all(out);
     }
 };
@@ -132,14 +130,19 @@ void Terminal::finish() {
 void Terminal::refresh() {
     if (!state_->attached) return;
     state_->tty.set_reading_keys(true);  // a wait for a key follows
+    // A key typed ahead is read at once: no wait, no frame for each key.
+    if (state_->decoder.ready()) return;
     state_->draw();
 }
 
 void Terminal::before_blocking() {
-    if (!state_->attached) return;
+    State &s = *state_;
+    if (!s.attached) return;
     // A file that blocks is no key read: Ctrl+C ends the program, Ctrl+Z suspends it.
-    state_->tty.set_reading_keys(false);
-    state_->draw();
+    s.tty.set_reading_keys(false);
+    s.draw();
+    // Only a stop now finds the program unable to redraw at once when it resumes.
+    TtySession::set_resume_redraw(s.renderer->redraw(s.last_frame));
 }
 
 void Terminal::bell() {
@@ -151,8 +154,10 @@ bool Terminal::wait_key(uint16_t *keystroke) {
     if (!s.attached) return false;
     // Before the screen shows the wait: a Ctrl+C typed on seeing it is a key.
     s.tty.set_reading_keys(true);
-    s.draw();
+    // A resume interrupts the wait, which then redraws itself.
+    TtySession::set_resume_redraw(std::string());
     for (;;) {
+        if (!s.decoder.ready()) s.draw();
         if (s.decoder.next(keystroke)) {
             if (*keystroke == PC_CTRL_Z && TtySession::job_control()) {
                 // Under a shell Ctrl+Z suspends, as everywhere else; `fg` redraws.

@@ -121,7 +121,8 @@ const TerminalRenderer::Look &TerminalRenderer::look(uint8_t attribute) {
 }
 
 bool TerminalRenderer::blank(uint16_t word) {
-    return !look(attribute_of(word)).parts.visible || cp437_glyph(character_of(word)) == " ";
+    uint8_t character = character_of(word);
+    return character == ' ' || character == 0 || !look(attribute_of(word)).parts.visible;
 }
 
 // Whether a terminal cell that shows `shown` already shows `word`: the same
@@ -229,6 +230,9 @@ void TerminalRenderer::draw_row(std::string *out, const Frame &frame, int view_r
     int row = top_ + view_row;
     const uint16_t *cells = frame.cells[row];
     uint32_t *shown = &shown_[row * Frame::COLUMNS];
+    int first = 0;
+    while (first < columns_ && shown[first] == cells[first]) ++first;
+    if (first == columns_) return;  // most rows of most frames
 
     // The row's blank tail in one look, which erasing to the end of the line can make.
     int tail = columns_;
@@ -238,8 +242,8 @@ void TerminalRenderer::draw_row(std::string *out, const Frame &frame, int view_r
     }
     bool tail_erasable = tail < columns_ && look(tail_attribute).erasable;
 
-    for (int column = 0; column < columns_; ++column) {
-        if (same(shown[column], cells[column])) continue;
+    for (int column = first; column < columns_; ++column) {
+        if (shown[column] == cells[column] || same(shown[column], cells[column])) continue;
         if (tail_erasable && column >= tail) {
             int changed = 0, gaps = 0;
             bool in_run = true;
@@ -322,7 +326,7 @@ std::string TerminalRenderer::redraw(const Frame &frame) const {
 
 std::string TerminalRenderer::exit_position() const {
     int last = -1;
-    for (int view_row = 0; view_row < rows_; ++view_row) {
+    for (int view_row = rows_ - 1; view_row >= 0 && last < 0; --view_row) {
         const uint32_t *row = &shown_[(top_ + view_row) * Frame::COLUMNS];
         for (int column = 0; column < columns_; ++column) {
             if (row[column] == ERASED) continue;
