@@ -24,6 +24,7 @@ constexpr uint8_t COLOUR_TEXT_MODE = 3;
 // The PC's memory: zero pages the system never touches take no room.
 struct PcMemory {
     uint8_t *bytes = nullptr;
+    uint8_t *data() const { return bytes; }
     // All of it zero again: the pages are handed back, not written.
     void zero();
 };
