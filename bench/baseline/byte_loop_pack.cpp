@@ -1,7 +1,7 @@
 // The byte-run packer as a plain byte loop: each run and literal scanned one byte at a time.
 #include "bench/baseline/byte_loop_pack.h"
 
-#include <cstring>
+#include <string.h>
 
 #include "pack/byte_run.h"
 
@@ -41,7 +41,7 @@ uint8_t *pack_runs_byte_loop(const uint8_t *source, uint8_t *destination, int16_
         while (literal < RUN_UNIT_MAX && i + literal < count && !begins_pair(source, i + literal, count))
             ++literal;
         *out++ = static_cast<uint8_t>(literal);
-        std::memcpy(out, source + i, static_cast<size_t>(literal));
+        memcpy(out, source + i, static_cast<size_t>(literal));
         out += literal;
         i = static_cast<int16_t>(i + literal);
     }

@@ -20,7 +20,8 @@ int main(int argc, char **argv)
     }
     auto packer = std::strcmp(argv[1], "word") == 0 ? pack_runs : pack_runs_byte_loop;
     long repetitions = std::strtol(argv[3], nullptr, 10);
-    const std::vector<uint8_t> source = bench::bank(kind);
+    std::vector<uint8_t> source(bench::BANK);
+    bench::fill_bank(kind, source.data());
     std::vector<uint8_t> packed(packed_size_max(bench::BANK));
     long total = 0;
     for (long r = 0; r < repetitions; ++r)

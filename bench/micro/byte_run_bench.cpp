@@ -16,7 +16,8 @@ using Packer = uint8_t *(*)(const uint8_t *, uint8_t *, int16_t);
 
 void pack_bank(benchmark::State &state, Bank kind, Packer packer)
 {
-    const std::vector<uint8_t> source = bench::bank(kind);
+    std::vector<uint8_t> source(BANK);
+    bench::fill_bank(kind, source.data());
     std::vector<uint8_t> packed(packed_size_max(BANK));
     for (auto _ : state) {
         benchmark::DoNotOptimize(packer(source.data(), packed.data(), BANK));
