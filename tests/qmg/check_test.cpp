@@ -89,12 +89,7 @@ TEST_P(CheckTest, ReportsTheFirstFaultAtItsOffset) {
     EXPECT_EQ(run.exit_code, c.expected == "ok" ? 0 : 1) << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CheckTest, ::testing::ValuesIn(CHECK_CASES), [](const auto &info) {
-    std::string name = info.param.name;
-    for (char &ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, CheckTest, ::testing::ValuesIn(CHECK_CASES), CaseName());
 
 TEST(Check, OneLineAFileAndExitOneIfAnyIsBad) {
     ScratchDir scratch;

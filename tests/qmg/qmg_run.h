@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -29,6 +30,18 @@ inline QmgResult run_qmg(const ScratchDir &scratch, const std::vector<std::strin
     e2e::DetachedResult result = e2e::run_detached(options, 60000);
     return {result.timed_out ? -1 : result.exit_code, result.stdout_text, result.stderr_text};
 }
+
+// A table case's name as a GoogleTest name: its `name` with '_' for each
+// character other than a letter or digit.
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info &info) const {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    }
+};
 
 // A 16,391-byte picture file with a BSAVE header, pixels from `seed` (0: all
 // zero) and the given palette and background bytes.

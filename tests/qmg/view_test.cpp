@@ -111,13 +111,7 @@ TEST_P(ViewTest, EveryPixelHasThePicturesColour) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, ViewTest, ::testing::ValuesIn(VIEW_CASES),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pictures, ViewTest, ::testing::ValuesIn(VIEW_CASES), CaseName());
 
 TEST(View, OutputOptionNamesThePngAndNothingElseIsWritten) {
     ScratchDir scratch;
