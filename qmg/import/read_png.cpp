@@ -11,6 +11,13 @@ namespace qmg {
 
 namespace {
 
+constexpr png_alloc_size_t PNG_CHUNK_MAX = 8 << 20;
+
+// Known chunks that say nothing about the pixels as they are read here (gamma
+// and colour profiles are not applied): five bytes each, the name and a zero.
+const png_byte unused_chunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0pHYs\0oFFs\0"
+                                 "sBIT\0sRGB\0gAMA\0cHRM\0bKGD";
+
 struct PngErrors {
     std::jmp_buf jump;
     char message[200] = "";
@@ -64,6 +71,12 @@ Image read_png(std::FILE *file)
         throw ImportError("out of memory");
     }
     png_init_io(png, file);
+    // A chunk may claim any length up to 2 GB, and libpng would allocate it
+    // whole before reading it. Chunks the pixels do not need are skipped
+    // unread; the rest may not come near this size.
+    png_set_chunk_malloc_max(png, PNG_CHUNK_MAX);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused_chunks, sizeof unused_chunks / 5);
     Image image;
     bool ok;
     try {
