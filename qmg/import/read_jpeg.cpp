@@ -13,6 +13,9 @@ namespace qmg {
 
 namespace {
 
+constexpr long JPEG_MEMORY_MAX = 512L << 20;
+constexpr unsigned EXIF_KEPT = 4096;
+
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -60,7 +63,8 @@ int find_orientation(jpeg_decompress_struct &info)
 bool decode(jpeg_decompress_struct &info, JpegErrors &errors, Image &image, int &orientation)
 {
     if (setjmp(errors.jump)) return false;
-    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    // The orientation sits in the first entries of the EXIF data.
+    jpeg_save_markers(&info, JPEG_APP0 + 1, EXIF_KEPT);
     jpeg_read_header(&info, TRUE);
     check_image_size(info.image_width, info.image_height);
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -89,6 +93,9 @@ Image read_jpeg(std::FILE *file)
     errors.manager.error_exit = on_error;
     errors.manager.emit_message = on_message;
     jpeg_create_decompress(&info);
+    // libjpeg's own memory (progressive coefficients, saved markers) is capped
+    // apart from the pixels, which the size check bounds.
+    info.mem->max_memory_to_use = JPEG_MEMORY_MAX;
     jpeg_stdio_src(&info, file);
     Image image;
     int orientation = 1;
