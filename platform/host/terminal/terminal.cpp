@@ -10,6 +10,7 @@
 #include "platform/host/before_blocking.h"
 #include "platform/host/terminal/colours.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/plain_screen.h"
 #include "platform/host/emulated_pc/machine.h"
 #include "platform/host/terminal/terminal_caps.h"
 #include "platform/host/terminal/terminal_render.h"
@@ -35,20 +36,23 @@ struct Terminal::State {
     TerminalCaps caps;
     KeyDecoder decoder;
     std::unique_ptr<TerminalRenderer> renderer;
+    // Instead of the renderer on a terminal that cannot place its cursor.
+    std::unique_ptr<PlainScreen> plain;
     Frame last_frame;
     bool attached = false;
 
     void apply_size() {
         int rows = SCREEN_ROWS, columns = SCREEN_COLUMNS;
         tty.size(&rows, &columns);
-        renderer->set_size(rows, columns);
+        if (renderer) renderer->set_size(rows, columns);
     }
 
     // A stop and resume or a resize leaves the terminal's contents unknown.
     void take_signals() {
         if (TtySession::resumed()) {
             tty.enter_raw();
-            renderer->invalidate();
+            if (renderer) renderer->invalidate();
+            if (plain) plain->invalidate();
         }
         if (TtySession::resized()) apply_size();
     }
@@ -62,10 +66,10 @@ struct Terminal::State {
         frame.cursor_row = at.row;
         frame.cursor_column = at.column;
         frame.monochrome = video_mode() == MONO_TEXT_MODE;
-        std::string out = renderer->render(frame);
+        std::string out = plain ? plain->render(frame) : renderer->render(frame);
         if (out.empty()) return;
         // Ready before the frame goes out: a signal may come as soon as it shows.
-        TtySession::set_exit_position(renderer->exit_position());
+        if (renderer) TtySession::set_exit_position(renderer->exit_position());
         last_frame = frame;
         tty.write_all(out);
     }
@@ -95,7 +99,14 @@ TerminalStart Terminal::start(std::string *message) {
 
     s.caps = terminal_caps(std::getenv("TERM"));
     for (const auto &key : s.caps.keys) s.decoder.add(key.first, key.second);
-    s.renderer = std::make_unique<TerminalRenderer>(terminal_colour_depth(s.caps), s.caps.erase_keeps_colour);
+    const char *term = std::getenv("TERM");
+    if (!term || !*term || (s.caps.known && !s.caps.addressable)) {
+        s.plain = std::make_unique<PlainScreen>();
+        TtySession::set_plain(true);
+    } else {
+        s.renderer =
+            std::make_unique<TerminalRenderer>(terminal_colour_depth(s.caps), s.caps.erase_keeps_colour);
+    }
     s.apply_size();
     if (!s.tty.enter_raw()) {
         *message = "cannot set up the terminal";
@@ -109,7 +120,7 @@ TerminalStart Terminal::start(std::string *message) {
     hooks.wait_key = [this](uint16_t *keystroke) { return wait_key(keystroke); };
     hooks.refresh = [this] { refresh(); };
     hooks.bell = [this] { bell(); };
-    hooks.line_input = [](bool reading) { TtySession::set_paste(reading); };
+    if (!s.plain) hooks.line_input = [](bool reading) { TtySession::set_paste(reading); };
     machine_hooks(hooks);
     active = this;
     set_before_blocking([] { active->before_blocking(); });
@@ -121,6 +132,7 @@ void Terminal::finish() {
     State &s = *state_;
     if (!s.attached) return;
     s.draw();
+    if (s.plain) s.tty.write_all(s.plain->finish());
     s.tty.restore();
     s.attached = false;
     machine_hooks({});
@@ -142,7 +154,7 @@ void Terminal::before_blocking() {
     s.tty.set_reading_keys(false);
     s.draw();
     // Only a stop now finds the program unable to redraw at once when it resumes.
-    TtySession::set_resume_redraw(s.renderer->redraw(s.last_frame));
+    if (s.renderer) TtySession::set_resume_redraw(s.renderer->redraw(s.last_frame));
 }
 
 void Terminal::bell() {

@@ -28,6 +28,7 @@ bool have_saved_modes = false;
 volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t reading_keys = 1;
 volatile sig_atomic_t paste_on = 0;
+bool plain_terminal = false;
 volatile sig_atomic_t resume_noted = 0;
 volatile sig_atomic_t resize_noted = 0;
 bool can_stop = false;
@@ -61,6 +62,11 @@ void write_raw(const char *bytes, std::size_t length) {
 void give_back(bool below_last_row) {
     if (!raw_active) return;
     raw_active = 0;
+    if (plain_terminal) {
+        if (below_last_row) write_raw("\n", 1);
+        tcsetattr(tty_fd, TCSADRAIN, &saved_modes);
+        return;
+    }
     if (below_last_row) {
         write_raw(CANCEL, sizeof CANCEL - 1);
         int current = exit_position_current;
@@ -217,6 +223,8 @@ void TtySession::set_resume_redraw(std::string redraw) {
     resume_redraw[next] = std::move(redraw);
     resume_redraw_current = next;
 }
+
+void TtySession::set_plain(bool plain) { plain_terminal = plain; }
 
 void TtySession::set_paste(bool on) {
     if (paste_on == int(on)) return;

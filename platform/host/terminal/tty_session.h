@@ -44,6 +44,8 @@ public:
     // What draws the whole screen again, sent as soon as the program runs
     // again after a stop, whatever it was doing.
     static void set_resume_redraw(std::string redraw);
+    // A terminal without escape sequences: giving it back writes nothing.
+    static void set_plain(bool plain);
     // Bracketed paste on or off (off again whenever the terminal is given back).
     static void set_paste(bool on);
 
