@@ -1,7 +1,7 @@
-// A random sequence of opens, writes, cursor moves and closes on the emulated
-// PC, with allocations failing where the input says. After each step the
-// stack, the statuses and the screen are what a model of the stack expects;
-// after the last close the screen is as it began and no block is left.
+// A random sequence of opens, writes, scrolls, cursor moves and closes on
+// the emulated PC, with allocations failing where the input says. After each
+// step the stack, the statuses and the screen are what a model of the stack
+// expects; after the last close the screen is as it began and no block is left.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -180,7 +180,7 @@ void gotoxy_step(Input &in, const std::vector<ModelWindow> &model)
     FUZZ_CHECK(host::cursor().row == r && host::cursor().column == c);
 }
 
-// Text lands in the top window's interior and nowhere else.
+// Text and scrolls land in the top window's interior and nowhere else.
 void write_step(Input &in, const std::vector<ModelWindow> &model)
 {
     char text[17];
@@ -191,7 +191,13 @@ void write_step(Input &in, const std::vector<ModelWindow> &model)
     }
     text[length] = '\0';
     const Screen before = screen();
-    int16_t status = length == 1 ? window_putc(uint8_t(text[0])) : window_puts(text);
+    int16_t status;
+    switch (in.next() % 4) {
+    case 0: status = window_putc(uint8_t(text[0])); break;
+    case 1: status = window_puts_centered(text); break;
+    case 2: status = scroll_window(int16_t(int8_t(in.next()) % 30), int16_t(in.next() & 1)); break;
+    default: status = window_puts(text); break;
+    }
     FUZZ_CHECK(status == win_status);
     if (model.empty()) {
         FUZZ_CHECK(status == W_NO_WINDOW);
