@@ -1,4 +1,6 @@
 // qmg import as a program: view and import again gives the same packed file; bad images and arguments.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "pack/picture_layout.h"
@@ -58,15 +60,18 @@ TEST(ImportCommand, BadImagesAreNamedAndLeaveNothingBehind) {
     scratch.write("notes.png", {'n', 'o', 't', 'e', 's', '\n'});
     scratch.write("empty.jpg", {});
     std::filesystem::create_directory(scratch.dir / "folder.png");
+    // A FIFO nobody writes to: opening it must not wait for a writer.
+    ASSERT_EQ(mkfifo(scratch.path("pipe.jpg").c_str(), 0600), 0);
     QmgResult run = run_qmg(scratch, {"import", "--qmg", "cut.png", "notes.png", "good.png", "missing.png",
-                                      "empty.jpg", "folder.png"});
+                                      "empty.jpg", "folder.png", "pipe.jpg"});
     EXPECT_EQ(run.exit_code, 1);
     for (const char *bad : {"cut.png: not a readable PNG", "notes.png: not a PNG or JPEG image",
-                            "missing.png: cannot be opened", "empty.jpg: not a PNG or JPEG image", "folder.png: "})
+                            "missing.png: cannot be opened: No such file", "empty.jpg: not a PNG or JPEG image",
+                            "folder.png: is a directory", "pipe.jpg: not a regular file"})
         EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("imported 1 of 6 files, 5 failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("imported 1 of 7 files, 6 failed"), std::string::npos) << run.err;
     EXPECT_EQ(names_in(scratch), (std::set<std::string>{"good.png", "cut.png", "notes.png", "empty.jpg", "folder.png",
-                                                        "good.PIC", "good.QMG"}));
+                                                        "pipe.jpg", "good.PIC", "good.QMG"}));
 }
 
 TEST(ImportCommand, NeverWritesOverTheImage) {
