@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/pictures.h"
 #include "harness/pty_session.h"
+#include "harness/scratch_folder.h"
 
 namespace {
 
@@ -26,27 +26,8 @@ bool process_stopped(pid_t pid) {
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
 }
 
-// A directory of its own for each run, removed afterwards.
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "quimp-ending-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    void write_picture(const std::string &name) const {
-        std::vector<uint8_t> bytes = second_worked_example();
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto &entry : fs::directory_iterator(dir)) out.insert(entry.path().filename().string());
-        return out;
-    }
+struct Scratch : e2e::ScratchFolder {
+    Scratch() : e2e::ScratchFolder("quimp-ending") {}
 };
 
 e2e::PtyOptions options_in(const Scratch &scratch) {

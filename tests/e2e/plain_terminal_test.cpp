@@ -7,28 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "common/pictures.h"
 #include "harness/pty_session.h"
+#include "harness/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "quimp-plain-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    void write_picture(const std::string &name) const {
-        std::vector<uint8_t> bytes = second_worked_example();
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    }
+struct Scratch : e2e::ScratchFolder {
+    Scratch() : e2e::ScratchFolder("quimp-plain") {}
 };
 
 TEST(PlainTerminalE2E, NoEscapeSequenceAndTheRunCompletes) {

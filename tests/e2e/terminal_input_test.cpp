@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/pictures.h"
 #include "harness/pty_session.h"
+#include "harness/scratch_folder.h"
 
 namespace {
 
@@ -17,21 +17,8 @@ namespace fs = std::filesystem;
 
 constexpr int IGNORED_INPUT_MS = 300;
 
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "quimp-input-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    void write_picture(const std::string &name) const {
-        std::vector<uint8_t> bytes = second_worked_example();
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    }
+struct Scratch : e2e::ScratchFolder {
+    Scratch() : e2e::ScratchFolder("quimp-input") {}
 };
 
 e2e::PtyOptions options_in(const Scratch &scratch) {
