@@ -41,6 +41,8 @@ std::string import_one(const std::string &image, const std::string &output, bool
                        const ImportOptions &options, std::string &chosen)
 {
     if (same_file(image, output)) return "the picture " + output + " would replace the image itself";
+    if (packed && same_file(image, packed_name(output)))
+        return "the packed picture " + packed_name(output) + " would replace the image itself";
     ImportedPicture picture;
     try {
         picture = import_image(image, options);

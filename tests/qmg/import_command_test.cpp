@@ -75,13 +75,27 @@ TEST(ImportCommand, BadImagesAreNamedAndLeaveNothingBehind) {
 }
 
 TEST(ImportCommand, NeverWritesOverTheImage) {
-    ScratchDir scratch;
-    test::write_png(scratch.path("cat.png"), 32, 24, test::plain_image(32, 24, {0xAA, 0, 0}));
-    Bytes image = scratch.read("cat.png");
-    QmgResult run = run_qmg(scratch, {"import", "cat.png", "-o", "cat.png"});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.err.find("would replace the image itself"), std::string::npos) << run.err;
-    EXPECT_EQ(scratch.read("cat.png"), image);
+    struct Row {
+        const char *image;
+        std::vector<std::string> options;
+    };
+    const Row rows[] = {
+        {"cat.png", {"-o", "cat.png"}},
+        {"cat.QMG", {"-o", "cat.x", "--qmg"}},  // a PNG under the name of cat.x's packed picture
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.image);
+        ScratchDir scratch;
+        test::write_png(scratch.path(row.image), 32, 24, test::plain_image(32, 24, {0xAA, 0, 0}));
+        Bytes image = scratch.read(row.image);
+        std::vector<std::string> args = {"import", row.image};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        QmgResult run = run_qmg(scratch, args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find("would replace the image itself"), std::string::npos) << run.err;
+        EXPECT_EQ(scratch.read(row.image), image);
+        EXPECT_EQ(names_in(scratch), std::set<std::string>{row.image});
+    }
 }
 
 TEST(ImportCommand, OneThreadAndEightGiveTheSameFiles) {
