@@ -8,7 +8,8 @@
 //   --c DIR            drive C: (the current drive); its files come back here
 //   --mount X=DIR      another drive X: with the files of DIR (read back: no)
 //   --floppy IMG       a floppy image as A:, written back after the run
-//   --machine NAME     mda, hercules, cga, cga_mono, ega, vgaonly, svga_s3 (default)
+//   --machine NAME     mda, hercules, cga, cga_mono, ega, vgaonly, svga_s3 (default);
+//                      DOSBox-X takes a name it does not know as svga_s3, silently
 //   --cputype TYPE     8086, 186, 286, 386, 486, pentium, ... (default: DOSBox-X's)
 //   --timeout SECONDS  the longest the run may take (default 60)
 //   --report DIR       writes STATUS.TXT (the exit status) and SCREEN.BIN
@@ -26,12 +27,12 @@ const NodeModule = require('module');
 const DIST = path.join(__dirname, 'node_modules', 'emulators', 'dist') + path.sep;
 const HELPERS = process.env.DOSBOX_X_HELPERS || path.join(__dirname, '..', '..', 'build', 'dos', 'dosbox-x');
 const POLL_MS = 20;
-const WORK = 'run';
-const KEEP = '.keep';  // our files on the emulator's own file system, under its home
+const WORK = 'run';     // our files on the emulator's own file system, under its home
+const KEEP = '.keep';   // the placeholder that makes an empty directory exist there
 
 function usage(message) {
   process.stderr.write(`dosbox-x: ${message}\n` +
-    'usage: run.js [--c DIR] [--mount X=DIR] [--floppy IMG] [--machine NAME] [--cputype TYPE]\n' +
+    'usage: run.js --c DIR [--mount X=DIR] [--floppy IMG] [--machine NAME] [--cputype TYPE]\n' +
     '              [--timeout SECONDS] [--report DIR] [--] COMMAND...\n');
   process.exit(2);
 }
