@@ -23,23 +23,26 @@ std::string host_name(const char *name) { return host::cp437_to_utf8(name); }
 int16_t file_open_read(const char *name, int16_t *file) {
     host::before_blocking();
     std::string path = host_name(name);
-    // O_NONBLOCK: a device must not hold the open before it is known to be one.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return FILE_CANNOT_OPEN;
-    struct stat st {};
-    bool readable = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
-    if (readable && S_ISFIFO(st.st_mode)) {
-        // A FIFO is read as cat reads it: wait for its writer, which a
-        // non-blocking open would take as an empty file. Ctrl+C ends the wait.
-        int waited;
-        do waited = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        while (waited < 0 && errno == EINTR);
-        struct stat again {};
-        readable = waited >= 0 && fstat(waited, &again) == 0 && again.st_dev == st.st_dev &&
-                   again.st_ino == st.st_ino;
-        close(fd);
-        fd = waited;
+    int fd;
+    bool readable;
+    struct stat named {};
+    if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+        // A FIFO is read as cat reads it: the open waits for its writer.
+        // Nothing of ours holds it open before: a writer let in by an earlier
+        // open could write everything and be gone before a second one waits.
+        // Ctrl+C ends the wait.
+        do fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
         if (fd < 0) return FILE_CANNOT_OPEN;
+        struct stat st {};
+        readable = fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino;
+    } else {
+        // O_NONBLOCK: a device must not hold the open before it is known to be one.
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return FILE_CANNOT_OPEN;
+        struct stat st {};
+        // A FIFO here was put in place since: refused rather than read as empty.
+        readable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     }
     int flags = readable && fd <= INT16_MAX ? fcntl(fd, F_GETFL) : -1;
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
