@@ -188,26 +188,34 @@ void expect_block_rules(const Bytes &source, const Bytes &block) {
     EXPECT_EQ(in, source.size());
 }
 
+// Random bytes of a kind: how many values they take and how often a byte
+// repeats the one before it.
+struct DataKind {
+    const char *what;
+    int alphabet;    // distinct byte values drawn
+    int run_chance;  // percent chance that a byte repeats the one before
+};
+
+Bytes varied_bytes(const DataKind &kind, int16_t count, std::mt19937 &random) {
+    Bytes source;
+    for (int16_t i = 0; i < count; ++i) {
+        bool again = !source.empty() && int(random() % 100) < kind.run_chance;
+        source.push_back(again ? source.back() : uint8_t(random() % kind.alphabet * 37));
+    }
+    return source;
+}
+
 TEST(PackRuns, VariedDataKeepsTheRulesAndTheBoundsAndDecodes) {
-    struct Kind {
-        const char *what;
-        int alphabet;    // distinct byte values drawn
-        int run_chance;  // percent chance that a byte repeats the one before
-    };
-    const Kind kinds[] = {
+    const DataKind kinds[] = {
         {"noise", 256, 0},       {"two values", 2, 0},        {"short runs", 4, 50},
         {"long runs", 3, 97},    {"pairs and singles", 2, 30}, {"one value", 1, 100},
     };
     const int16_t counts[] = {1, 2, 3, 126, 127, 128, 254, 255, 381, 1000, 8000};
     std::mt19937 random(20240601);
-    for (const Kind &kind : kinds) {
+    for (const DataKind &kind : kinds) {
         for (int16_t count : counts) {
             SCOPED_TRACE(std::string(kind.what) + ", " + std::to_string(count) + " bytes");
-            Bytes source;
-            for (int16_t i = 0; i < count; ++i) {
-                bool again = !source.empty() && int(random() % 100) < kind.run_chance;
-                source.push_back(again ? source.back() : uint8_t(random() % kind.alphabet * 37));
-            }
+            const Bytes source = varied_bytes(kind, count, random);
             Bytes block = pack(source);
             EXPECT_LE(block.size(), std::size_t(count + (count + 2) / 3));
             EXPECT_GE(block.size(), std::size_t(2 * ((count + 126) / 127)));
@@ -226,23 +234,14 @@ TEST(PackRuns, VariedDataKeepsTheRulesAndTheBoundsAndDecodes) {
 // those of the plain byte loop. The source sits at every offset of a word and
 // ends where its allocation does, so the sanitizers see any read behind it.
 TEST(PackRuns, WordScanningGivesTheByteLoopsUnits) {
-    struct Kind {
-        const char *what;
-        int alphabet;
-        int run_chance;
-    };
-    const Kind kinds[] = {
+    const DataKind kinds[] = {
         {"noise", 256, 0}, {"pairs and singles", 3, 30}, {"short runs", 2, 60}, {"long runs", 2, 95},
     };
     std::mt19937 random(7);
-    for (const Kind &kind : kinds) {
+    for (const DataKind &kind : kinds) {
         for (int16_t count = 1; count <= 300; ++count) {
             for (std::size_t offset = 0; offset < 8; ++offset) {
-                Bytes input(offset);
-                for (int16_t i = 0; i < count; ++i) {
-                    bool again = input.size() > offset && int(random() % 100) < kind.run_chance;
-                    input.push_back(again ? input.back() : uint8_t(random() % kind.alphabet * 37));
-                }
+                Bytes input = Bytes(offset) + varied_bytes(kind, count, random);
                 input.shrink_to_fit();
                 const uint8_t *source = input.data() + offset;
                 Bytes expected(std::size_t(packed_size_max(count)));
