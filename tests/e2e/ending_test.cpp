@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "harness/pty_session.h"
-#include "harness/scratch_folder.h"
+#include "common/pictures.h"
+#include "common/scratch_dir.h"
 
 namespace {
 
@@ -26,9 +27,13 @@ bool process_stopped(pid_t pid) {
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
 }
 
-struct Scratch : e2e::ScratchFolder {
-    Scratch() : e2e::ScratchFolder("quimp-ending") {}
-};
+using Scratch = ScratchDir;
+
+std::set<std::string> names(const Scratch &scratch) {
+    std::set<std::string> out;
+    for (const auto &entry : fs::directory_iterator(scratch.dir)) out.insert(entry.path().filename().string());
+    return out;
+}
 
 e2e::PtyOptions options_in(const Scratch &scratch) {
     e2e::PtyOptions options;
@@ -73,7 +78,7 @@ TEST(EndingE2E, EachEndingSignalGivesTheTerminalBackAndEndsByThatSignal) {
             int last_text_row = at_notice ? 20 : 11;
             EXPECT_EQ(session.screen().cursor(), (e2e::Position{last_text_row + 1, 0}))
                 << session.screen().dump();
-            EXPECT_EQ(scratch.names(), std::set<std::string>{}) << "no temporary file left";
+            EXPECT_EQ(names(scratch), std::set<std::string>{}) << "no temporary file left";
         }
     }
 }
@@ -82,7 +87,7 @@ TEST(EndingE2E, BrokenPipeAndFileLimitTakeTheRunsOwnWays) {
     {
         SCOPED_TRACE("standard output to a pipe nobody reads: the run goes on");
         Scratch scratch;
-        scratch.write_picture("cat.pic");
+        scratch.write("cat.pic", second_worked_example());
         e2e::PtySession session(under_shell(options_in(scratch), "\"$0\" | exit 0; exit ${PIPESTATUS[0]}"));
         ASSERT_TRUE(session.started()) << session.error();
         // With standard output a pipe the banner goes there, not to the screen.
@@ -91,13 +96,13 @@ TEST(EndingE2E, BrokenPipeAndFileLimitTakeTheRunsOwnWays) {
         ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
         EXPECT_EQ(session.exit_signal(), 0);
         EXPECT_EQ(session.exit_code(), 0);
-        EXPECT_EQ(scratch.names(), (std::set<std::string>{"cat.pic", "cat.QMG"}));
+        EXPECT_EQ(names(scratch), (std::set<std::string>{"cat.pic", "cat.QMG"}));
         EXPECT_EQ(e2e::modes_difference(session.initial_modes(), session.terminal_modes()), "");
     }
     {
         SCOPED_TRACE("a file size limit: the write fails and the notice says so");
         Scratch scratch;
-        scratch.write_picture("cat.pic");
+        scratch.write("cat.pic", second_worked_example());
         e2e::PtySession session(under_shell(options_in(scratch), "ulimit -f 0; exec \"$0\""));
         ASSERT_TRUE(session.started()) << session.error();
         ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
@@ -106,7 +111,7 @@ TEST(EndingE2E, BrokenPipeAndFileLimitTakeTheRunsOwnWays) {
         session.send(" ");
         ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
         EXPECT_EQ(session.exit_code(), 1);
-        EXPECT_EQ(scratch.names(), std::set<std::string>{"cat.pic"});
+        EXPECT_EQ(names(scratch), std::set<std::string>{"cat.pic"});
         expect_terminal_given_back(session);
     }
 }

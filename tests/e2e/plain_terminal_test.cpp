@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "harness/pty_session.h"
-#include "harness/scratch_folder.h"
+#include "common/pictures.h"
+#include "common/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch : e2e::ScratchFolder {
-    Scratch() : e2e::ScratchFolder("quimp-plain") {}
-};
+using Scratch = ScratchDir;
 
 TEST(PlainTerminalE2E, NoEscapeSequenceAndTheRunCompletes) {
     struct Row {
@@ -35,7 +34,7 @@ TEST(PlainTerminalE2E, NoEscapeSequenceAndTheRunCompletes) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         Scratch scratch;
-        scratch.write_picture("cat.pic");
+        scratch.write("cat.pic", second_worked_example());
         e2e::PtyOptions options;
         options.directory = scratch.dir.string();
         options.term = row.term;

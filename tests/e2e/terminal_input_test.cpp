@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "harness/pty_session.h"
-#include "harness/scratch_folder.h"
+#include "common/pictures.h"
+#include "common/scratch_dir.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr int IGNORED_INPUT_MS = 300;
 
-struct Scratch : e2e::ScratchFolder {
-    Scratch() : e2e::ScratchFolder("quimp-input") {}
-};
+using Scratch = ScratchDir;
 
 e2e::PtyOptions options_in(const Scratch &scratch) {
     e2e::PtyOptions options;
@@ -59,7 +58,7 @@ TEST(TerminalInputE2E, MouseAndFocusReportsLeaveTheNoticeStanding) {
 
 TEST(TerminalInputE2E, PastedPathPacksThatFile) {
     Scratch scratch;
-    scratch.write_picture("pasted name.pic");
+    scratch.write("pasted name.pic", second_worked_example());
     e2e::PtySession session(options_in(scratch));
     ASSERT_TRUE(session.started()) << session.error();
     ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
