@@ -2,11 +2,10 @@
 #include "qmg/import/colour_search.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "qmg/import/geometry.h"
 #include "qmg/import/picture_error.h"
+#include "qmg/work_pool.h"
 
 namespace qmg {
 
@@ -50,25 +49,6 @@ bool holds_all(const PictureColours &set, const std::vector<Rgb8> &colours)
                        [&](const Rgb8 &c) { return std::find(set.begin(), set.end(), c) != set.end(); });
 }
 
-// Runs work(0) .. work(count - 1) on up to `threads` threads.
-template <typename Work>
-void for_each_index(std::size_t count, int threads, Work work)
-{
-    std::size_t helpers = std::min<std::size_t>(std::max(threads, 1), count);
-    if (helpers <= 1) {
-        for (std::size_t i = 0; i < count; ++i) work(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-        for (std::size_t i; (i = next++) < count;) work(i);
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < helpers; ++t) pool.emplace_back(run);
-    run();
-    for (std::thread &t : pool) t.join();
-}
-
 // A scene and its blurred reference for one background at one size.
 struct Judged {
     Scene scene;
@@ -85,11 +65,11 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
     BlurredLayer blurred;
     if (measure) blurred = blur_layer(layer);
     std::vector<Judged> judged(backgrounds.size());
-    for_each_index(backgrounds.size(), threads, [&](std::size_t i) {
+    run_tasks(backgrounds.size(), unsigned(threads), [&](std::size_t i) {
         judged[i].scene = compose_scene(layer, cga_colour8(backgrounds[i]));
         if (measure) judged[i].reference = reference_lab(blurred, cga_colour8(backgrounds[i]));
     });
-    for_each_index(candidates.size(), threads, [&](std::size_t i) {
+    run_tasks(candidates.size(), unsigned(threads), [&](std::size_t i) {
         Candidate &c = candidates[i];
         const Judged &j = judged[std::find(backgrounds.begin(), backgrounds.end(), c.background) - backgrounds.begin()];
         PictureColours colours = palette_colours(c.palette, c.background);

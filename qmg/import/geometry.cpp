@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "qmg/work_pool.h"
 
 namespace qmg {
 
@@ -12,6 +15,7 @@ namespace {
 // The screen in square units: 320 wide, 200 rows of 1.2 each.
 constexpr double SCREEN_WIDTH = PICTURE_WIDTH;
 constexpr double SCREEN_HEIGHT = PICTURE_HEIGHT * PIXEL_ASPECT;
+constexpr int SCALE_BANDS = 8;
 }  // namespace
 
 bool is_native_size(int width, int height)
@@ -41,19 +45,28 @@ Placement place_image(int width, int height, Fit fit)
     return p;
 }
 
-std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit)
+std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads)
 {
     constexpr int stride = PICTURE_WIDTH * 4;
     std::vector<uint8_t> picture(std::size_t(stride) * PICTURE_HEIGHT, 0);
-    Placement p = place_image(image.width, image.height, fit);
-    // The box filter averages exactly the pixels under each target pixel when
-    // the ratio is whole, so images made of whole blocks come out unchanged.
-    int ok = stbir_resize_region(image.rgba.data(), image.width, image.height, image.width * 4,
-                                 &picture[std::size_t(p.y) * stride + p.x * 4], p.width, p.height, stride,
-                                 STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
-                                 STBIR_FILTER_BOX, STBIR_COLORSPACE_SRGB, nullptr, float(p.left), float(p.top),
-                                 float(p.right), float(p.bottom));
-    if (!ok) throw ImportError("the image could not be scaled");
+    const Placement p = place_image(image.width, image.height, fit);
+    // Bands of rows, scaled side by side; always the same bands, so the
+    // picture does not depend on the number of threads.
+    const int bands = std::min(SCALE_BANDS, p.height);
+    std::vector<int> failed(std::size_t(bands), 0);
+    run_tasks(std::size_t(bands), unsigned(std::max(threads, 1)), [&](std::size_t band) {
+        const int first = p.height * int(band) / bands, end = p.height * int(band + 1) / bands;
+        const double top = p.top + (p.bottom - p.top) * first / p.height;
+        const double bottom = p.top + (p.bottom - p.top) * end / p.height;
+        // The box filter averages exactly the pixels under each target pixel
+        // when the ratio is whole, so images made of whole blocks come out unchanged.
+        failed[band] = !stbir_resize_region(
+            image.rgba.data(), image.width, image.height, image.width * 4,
+            &picture[std::size_t(p.y + first) * stride + p.x * 4], p.width, end - first, stride, STBIR_TYPE_UINT8, 4, 3,
+            0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_FILTER_BOX, STBIR_COLORSPACE_SRGB, nullptr,
+            float(p.left), float(top), float(p.right), float(bottom));
+    });
+    if (std::count(failed.begin(), failed.end(), 1)) throw ImportError("the image could not be scaled");
     return picture;
 }
 

@@ -31,6 +31,7 @@ Placement place_image(int width, int height, Fit fit);
 
 // The picture's pixels, 8-bit sRGB and straight alpha: an area average in
 // linear light of the image's pixels under each. Alpha is 0 in the bars.
-std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit);
+// Rows are scaled in bands, on up to `threads` threads.
+std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads = 1);
 
 }  // namespace qmg

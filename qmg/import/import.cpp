@@ -10,7 +10,7 @@ ImportedPicture import_image(const std::string &path, const ImportOptions &optio
     std::vector<uint8_t> pixels;
     {
         Image image = read_image(path);  // freed once scaled
-        pixels = scale_to_picture(image, options.fit);
+        pixels = scale_to_picture(image, options.fit, options.threads);
     }
     ImportedPicture result;
     result.picture = choose_colours(pixels, options.palette, options.background, options.dither,

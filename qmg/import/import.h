@@ -14,7 +14,7 @@ struct ImportOptions {
     int background = CHOOSE;  // 0 to 15
     Dither dither = Dither::floyd;
     Fit fit = Fit::fit;
-    int threads = 1;  // for the colour search
+    int threads = 1;  // for scaling and the colour search of this one image
 };
 
 struct ImportedPicture {
