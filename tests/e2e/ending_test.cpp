@@ -139,7 +139,7 @@ TEST(EndingE2E, CtrlCWhileThePictureReadBlocksEndsAtOnce) {
     session.pump(200);
     ASSERT_FALSE(session.exited());
     session.send("\x03");
-    ASSERT_TRUE(session.wait_exit(1000)) << session.screen().dump();
+    ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
     EXPECT_EQ(session.exit_signal(), SIGINT);
     expect_terminal_given_back(session);
 }

@@ -65,8 +65,8 @@ struct Terminal {
     TerminalRenderer renderer;
     std::size_t bytes = 0;
 
-    Terminal(ColourDepth d, bool bce, int r = Frame::ROWS)
-        : depth(d), rows(r), screen(r, Frame::COLUMNS), renderer(d, bce) {
+    Terminal(ColourDepth d, bool bce, int r = Frame::ROWS, bool ech = true)
+        : depth(d), rows(r), screen(r, Frame::COLUMNS), renderer(d, bce, ech) {
         renderer.set_size(r, Frame::COLUMNS);
     }
 
@@ -141,12 +141,14 @@ struct Kind {
     ColourDepth depth;
     bool bce;
     bool monochrome;
+    bool ech = true;
 };
 const Kind KINDS[] = {
     {"truecolour, erasing in colour", ColourDepth::truecolour, true, false},
     {"truecolour, erasing in the default colour", ColourDepth::truecolour, false, false},
     {"256 colours", ColourDepth::palette256, true, false},
     {"16 colours", ColourDepth::sixteen, true, false},
+    {"16 colours, no erasing of characters", ColourDepth::sixteen, true, false, false},
     {"8 colours, bright as bold", ColourDepth::eight, true, false},
     {"no colour", ColourDepth::none, false, false},
     {"mode 7", ColourDepth::truecolour, true, true},
@@ -155,7 +157,7 @@ const Kind KINDS[] = {
 TEST(TerminalRenderer, EveryFrameShowsWhatAPlainDrawingShows) {
     for (const Kind &kind : KINDS) {
         SCOPED_TRACE(kind.what);
-        Terminal terminal(kind.depth, kind.bce);
+        Terminal terminal(kind.depth, kind.bce, Frame::ROWS, kind.ech);
         std::mt19937 random(9);
         Frame frame = blank_frame();
         frame.monochrome = kind.monochrome;
@@ -294,7 +296,7 @@ TEST(TerminalRenderer, ShortTerminalShowsTheRowsAroundTheCursor) {
 TEST(TerminalRenderer, InvalidateDrawsEverythingAgain) {
     for (const Kind &kind : KINDS) {
         SCOPED_TRACE(kind.what);
-        Terminal terminal(kind.depth, kind.bce);
+        Terminal terminal(kind.depth, kind.bce, Frame::ROWS, kind.ech);
         Frame frame = dialogue_with_notice();
         frame.monochrome = kind.monochrome;
         terminal.show(frame);

@@ -104,8 +104,8 @@ TerminalStart Terminal::start(std::string *message) {
         s.plain = std::make_unique<PlainScreen>();
         TtySession::set_plain(true);
     } else {
-        s.renderer =
-            std::make_unique<TerminalRenderer>(terminal_colour_depth(s.caps), s.caps.erase_keeps_colour);
+        s.renderer = std::make_unique<TerminalRenderer>(
+            terminal_colour_depth(s.caps), s.caps.erase_keeps_colour, s.caps.erases_characters);
     }
     s.apply_size();
     if (!s.tty.enter_raw()) {

@@ -44,6 +44,8 @@ TerminalCaps terminal_caps(const char *term) {
     caps.erase_keeps_colour = tigetflag(const_cast<char *>("bce")) > 0;
     char *cup = tigetstr(const_cast<char *>("cup"));
     caps.addressable = cup && cup != reinterpret_cast<char *>(-1) && *cup;
+    char *ech = tigetstr(const_cast<char *>("ech"));
+    caps.erases_characters = ech && ech != reinterpret_cast<char *>(-1) && *ech;
     for (int i = 0; i < TERMINFO_KEY_COUNT; ++i) {
         char *value = tigetstr(const_cast<char *>(TERMINFO_KEYS[i].capability));
         if (value && value != reinterpret_cast<char *>(-1) && *value) {

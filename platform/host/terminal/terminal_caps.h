@@ -16,6 +16,7 @@ struct TerminalCaps {
     bool direct = false; // takes 24-bit colour (RGB or Tc)
     bool erase_keeps_colour = false;  // "bce": erasing fills with the background colour
     bool addressable = false;         // "cup": the cursor can be put anywhere
+    bool erases_characters = false;   // "ech": a run of cells blanked in place
     std::vector<std::pair<std::string, uint16_t>> keys;  // sequence, PC keystroke
 };
 

@@ -96,8 +96,8 @@ std::string from_reset(const CellLook &look) {
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(ColourDepth depth, bool erase_keeps_colour)
-    : depth_(depth), erase_keeps_colour_(erase_keeps_colour) {
+TerminalRenderer::TerminalRenderer(ColourDepth depth, bool erase_keeps_colour, bool erases_characters)
+    : depth_(depth), erase_keeps_colour_(erase_keeps_colour), erases_characters_(erases_characters) {
     plain_.erasable = true;
 }
 
@@ -265,6 +265,21 @@ void TerminalRenderer::draw_row(std::string *out, const Frame &frame, int view_r
         }
         uint16_t word = cells[column];
         const Look &cell = look(attribute_of(word));
+        if (erases_characters_ && cell.erasable && blank(word)) {
+            // A run of blanks inside the row: erased in place, the cursor kept.
+            int end = column + 1;
+            while (end < columns_ && blank(cells[end]) && attribute_of(cells[end]) == attribute_of(word)) ++end;
+            int count = end - column;
+            std::size_t erase_and_skip = 2 * (3 + std::to_string(count).size());
+            if (end < columns_ && erase_and_skip < std::size_t(count)) {
+                move(out, view_row, column, frame);
+                change_look(out, cell);
+                *out += "\x1b[" + std::to_string(count) + "X";
+                for (int c = column; c < end; ++c) shown[c] = cells[c];
+                column = end - 1;
+                continue;
+            }
+        }
         move(out, view_row, column, frame);
         change_look(out, cell);
         *out += cell.parts.visible ? cp437_glyph(character_of(word)) : " ";

@@ -34,7 +34,10 @@ class TerminalRenderer {
 public:
     // `erase_keeps_colour`: the terminal erases in the current background
     // colour (terminfo's bce), so clearing can stand for blank cells in colour.
-    explicit TerminalRenderer(ColourDepth depth, bool erase_keeps_colour = false);
+    // `erases_characters`: it takes ECH (terminfo's ech), which blanks a run
+    // of cells without moving the cursor.
+    explicit TerminalRenderer(ColourDepth depth, bool erase_keeps_colour = false,
+                              bool erases_characters = true);
 
     void set_size(int rows, int columns);
     // The terminal's contents are unknown (a resize, a resume): draw it all next time.
@@ -70,6 +73,7 @@ private:
 
     ColourDepth depth_;
     bool erase_keeps_colour_;
+    bool erases_characters_;
     int rows_ = Frame::ROWS;
     int columns_ = Frame::COLUMNS;
     bool known_ = false;
