@@ -212,7 +212,7 @@ bool bench_image(const std::string &qmg, const std::string &work, const std::str
     qmg::Image source = qmg::read_image(image);
     row.decode_seconds = since(start);
     start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> scaled = qmg::scale_to_picture(source, qmg::Fit::fit);
+    std::vector<uint8_t> scaled = qmg::scale_to_picture(source, qmg::Fit::fit, int(qmg::default_jobs()));
     row.scale_seconds = since(start);
     start = std::chrono::steady_clock::now();
     qmg::choose_colours(scaled, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, int(qmg::default_jobs()));

@@ -21,6 +21,9 @@ struct Stage {
 };
 constexpr Stage stages[] = {{8, 12}, {4, 4}, {2, 1}, {1, 1}};
 
+// A stage's work is a few milliseconds: more threads cost more to start than they save.
+constexpr int SEARCH_THREADS_MAX = 4;
+
 struct Candidate {
     int palette, background;
     double error = 0;
@@ -98,6 +101,7 @@ DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, in
                 break;
             }
 
+    threads = std::min(threads, SEARCH_THREADS_MAX);
     const Layer full = make_layer(rgba, PICTURE_WIDTH, PICTURE_HEIGHT);
     for (const Stage &stage : stages) {
         if (stage.reduction > 1 && candidates.size() <= stage.kept) continue;  // nothing to rule out
