@@ -98,24 +98,32 @@ TEST(ImportCommand, NeverWritesOverTheImage) {
     }
 }
 
+// A gradient, so that the image needs the search and the dither.
+std::vector<uint8_t> gradient(int w, int h, int blue) {
+    std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t *p = &rgba[(std::size_t(y) * w + x) * 4];
+            p[0] = uint8_t(255 * x / w), p[1] = uint8_t(255 * y / h), p[2] = uint8_t(blue), p[3] = 255;
+        }
+    return rgba;
+}
+
+// Many images go one to a thread; one image is scaled and searched on several.
 TEST(ImportCommand, OneThreadAndEightGiveTheSameFiles) {
-    ScratchDir one, eight;
-    std::vector<std::string> args = {"import", "--qmg"};
-    for (int i = 0; i < 8; ++i) {
-        std::string name = "p" + std::to_string(i) + ".png";
-        // Gradients of varied sizes, so every image needs the search and the dither.
-        int w = 100 + 37 * i, h = 80 + 23 * i;
-        std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t *p = &rgba[(std::size_t(y) * w + x) * 4];
-                p[0] = uint8_t(255 * x / w), p[1] = uint8_t(255 * y / h), p[2] = uint8_t(40 * i), p[3] = 255;
-            }
-        test::write_png(one.path(name), w, h, rgba);
-        test::write_png(eight.path(name), w, h, rgba);
-        args.push_back(name);
+    for (int images : {8, 1}) {
+        SCOPED_TRACE(::testing::Message() << images << " images");
+        ScratchDir one, eight;
+        std::vector<std::string> args = {"import", "--qmg"};
+        for (int i = 0; i < images; ++i) {
+            std::string name = "p" + std::to_string(i) + ".png";
+            int w = images == 1 ? 1100 : 100 + 37 * i, h = images == 1 ? 700 : 80 + 23 * i;
+            test::write_png(one.path(name), w, h, gradient(w, h, 40 * i));
+            test::write_png(eight.path(name), w, h, gradient(w, h, 40 * i));
+            args.push_back(name);
+        }
+        expect_same_files_on_one_and_eight_threads(one, eight, args);
     }
-    expect_same_files_on_one_and_eight_threads(one, eight, args);
 }
 
 TEST(ImportCommand, BadArgumentsExitTwoNamingThem) {
