@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <random>
 #include <stdexcept>
@@ -136,6 +137,23 @@ std::vector<uint8_t> busy_values(unsigned seed)
                 values[i] = values[i - 1];
         }
     return values;
+}
+
+std::vector<uint8_t> png_header(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    const std::size_t chunk = file.size();
+    auto put32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) file.push_back(uint8_t(v >> shift));
+    };
+    for (char c : {'I', 'H', 'D', 'R'}) file.push_back(uint8_t(c));
+    put32(width);
+    put32(height);
+    for (uint8_t b : {8, 2, 0, 0, 0}) file.push_back(b);
+    put32(uint32_t(crc32(0, &file[chunk], uInt(file.size() - chunk))));
+    put32(0);
+    for (char c : {'I', 'D', 'A', 'T'}) file.push_back(uint8_t(c));
+    return file;
 }
 
 std::vector<uint8_t> plain_image(int width, int height, qmg::Rgb8 colour, uint8_t alpha)

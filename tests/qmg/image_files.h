@@ -27,6 +27,10 @@ std::vector<uint8_t> draw_values(const std::vector<uint8_t> &values, const qmg::
 // 320x200 values in which all four occur, in single dots and in runs.
 std::vector<uint8_t> busy_values(unsigned seed);
 
+// A PNG signature, an IHDR chunk of the given size and the start of an IDAT
+// chunk: all that libpng reads before it tells the size.
+std::vector<uint8_t> png_header(uint32_t width, uint32_t height);
+
 // An image of one colour.
 std::vector<uint8_t> plain_image(int width, int height, qmg::Rgb8 colour, uint8_t alpha = 255);
 

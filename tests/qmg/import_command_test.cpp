@@ -59,19 +59,22 @@ TEST(ImportCommand, BadImagesAreNamedAndLeaveNothingBehind) {
     scratch.write("cut.png", Bytes(png.begin(), png.begin() + long(png.size()) / 2));
     scratch.write("notes.png", {'n', 'o', 't', 'e', 's', '\n'});
     scratch.write("empty.jpg", {});
+    scratch.write("none.png", test::png_header(0, 0));
+    scratch.write("huge.png", test::png_header(100000, 100000));
     std::filesystem::create_directory(scratch.dir / "folder.png");
     // A FIFO nobody writes to: opening it must not wait for a writer.
     ASSERT_EQ(mkfifo(scratch.path("pipe.jpg").c_str(), 0600), 0);
     QmgResult run = run_qmg(scratch, {"import", "--qmg", "cut.png", "notes.png", "good.png", "missing.png",
-                                      "empty.jpg", "folder.png", "pipe.jpg"});
+                                      "empty.jpg", "folder.png", "pipe.jpg", "none.png", "huge.png"});
     EXPECT_EQ(run.exit_code, 1);
     for (const char *bad : {"cut.png: not a readable PNG", "notes.png: not a PNG or JPEG image",
                             "missing.png: cannot be opened: No such file", "empty.jpg: not a PNG or JPEG image",
-                            "folder.png: is a directory", "pipe.jpg: not a regular file"})
+                            "folder.png: is a directory", "pipe.jpg: not a regular file", "none.png: not a readable PNG",
+                            "huge.png: the image is too large: 100000x100000"})
         EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("imported 1 of 7 files, 6 failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("imported 1 of 9 files, 8 failed"), std::string::npos) << run.err;
     EXPECT_EQ(names_in(scratch), (std::set<std::string>{"good.png", "cut.png", "notes.png", "empty.jpg", "folder.png",
-                                                        "pipe.jpg", "good.PIC", "good.QMG"}));
+                                                        "pipe.jpg", "none.png", "huge.png", "good.PIC", "good.QMG"}));
 }
 
 TEST(ImportCommand, NeverWritesOverTheImage) {

@@ -1,8 +1,6 @@
 // Image files of every kind decode to the same pixels; bad files are refused with a reason.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "common/scratch_dir.h"
 #include "qmg/image_files.h"
 #include "qmg/import/image.h"
@@ -134,25 +132,6 @@ TEST(ImportReading, ExifOrientationIsFoundOnlyWhereItIs)
     }
 }
 
-// A PNG signature, an IHDR chunk of the given size and the start of an IDAT
-// chunk: all that libpng reads before it tells the size.
-std::vector<uint8_t> png_header(uint32_t width, uint32_t height)
-{
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
-    const std::size_t chunk = file.size();
-    auto put32 = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) file.push_back(uint8_t(v >> shift));
-    };
-    for (char c : {'I', 'H', 'D', 'R'}) file.push_back(uint8_t(c));
-    put32(width);
-    put32(height);
-    for (uint8_t b : {8, 2, 0, 0, 0}) file.push_back(b);
-    put32(uint32_t(crc32(0, &file[chunk], uInt(file.size() - chunk))));
-    put32(0);
-    for (char c : {'I', 'D', 'A', 'T'}) file.push_back(uint8_t(c));
-    return file;
-}
-
 TEST(ImportReading, BadFilesAreRefusedWithTheReason)
 {
     ScratchDir dir;
@@ -173,8 +152,8 @@ TEST(ImportReading, BadFilesAreRefusedWithTheReason)
         {"PNG signature only", {png.begin(), png.begin() + 8}, "not a readable PNG"},
         {"JPEG cut in its pixels", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, "not a readable JPEG"},
         {"JPEG start only", {0xFF, 0xD8, 0xFF}, "not a readable JPEG"},
-        {"PNG of 0x0", png_header(0, 0), "not a readable PNG"},
-        {"PNG of 100,000 x 100,000", png_header(100000, 100000), "too large: 100000x100000"},
+        {"PNG of 0x0", test::png_header(0, 0), "not a readable PNG"},
+        {"PNG of 100,000 x 100,000", test::png_header(100000, 100000), "too large: 100000x100000"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
