@@ -166,20 +166,28 @@ TEST(EndingE2E, CtrlZSuspendsAndTheResumeRedrawsTheSameScreen) {
         }
         std::string before = session.screen().text();
         e2e::Position cursor = session.screen().cursor();
-        session.send("\x1a");
-        ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &) {
-            return e2e::modes_difference(session.initial_modes(), session.terminal_modes()).empty();
-        })) << "modes given back before the stop";
-        EXPECT_FALSE(session.exited());
-        // The stop comes after the modes are given back; a resume sent before it is lost.
-        ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &) { return process_stopped(session.pid()); }))
-            << "stopped";
-        std::size_t stopped_at = session.output().size();
-        session.signal(SIGCONT);
-        ASSERT_TRUE(session.wait_for_output("\x1b[2J", stopped_at)) << "redrawn after the resume";
-        ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &s) {
-            return s.text() == before && s.cursor() == cursor;
-        })) << session.screen().dump();
+        // Ctrl+Z, then a stop from outside: the second must give the terminal back as the first did.
+        for (int stop = 1; stop <= 2; ++stop) {
+            SCOPED_TRACE("stop " + std::to_string(stop));
+            if (stop == 1)
+                session.send("\x1a");
+            else
+                session.signal(SIGTSTP);
+            ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &) {
+                return e2e::modes_difference(session.initial_modes(), session.terminal_modes()).empty();
+            })) << "modes given back before the stop";
+            EXPECT_FALSE(session.exited());
+            // The stop comes after the modes are given back; a resume sent before it is lost.
+            ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &) { return process_stopped(session.pid()); }))
+                << "stopped";
+            std::size_t stopped_at = session.output().size();
+            session.signal(SIGCONT);
+            ASSERT_TRUE(session.wait_for_output("\x1b[2J", stopped_at)) << "redrawn after the resume";
+            ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &s) {
+                return s.text() == before && s.cursor() == cursor &&
+                       !e2e::modes_difference(session.initial_modes(), session.terminal_modes()).empty();
+            })) << session.screen().dump();
+        }
         session.signal(SIGTERM);
         ASSERT_TRUE(session.wait_exit());
     }

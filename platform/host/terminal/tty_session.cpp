@@ -206,6 +206,7 @@ void TtySession::set_reading_keys(bool reading) {
 
 void TtySession::suspend() {
     stop_here();
+    reinstall_stop();  // the stop put the default action back
 }
 
 void TtySession::restore() { give_back(false); }
