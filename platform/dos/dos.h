@@ -32,6 +32,20 @@ enum : uint16_t {
     DOS_STDOUT = 1,
 };
 
+// AL of an open (3Dh) and of the attributes call (43h); CX of a create.
+enum : uint8_t {
+    DOS_OPEN_READ = 0x00,
+    DOS_OPEN_READ_WRITE = 0x02,
+    DOS_ATTRIBUTES_GET = 0x00,
+};
+
+enum : uint16_t {
+    DOS_ATTRIBUTE_NORMAL = 0x0000,
+    DOS_ATTRIBUTE_READ_ONLY = 0x0001,
+    // The most one DOS read or write moves; larger requests go in pieces.
+    DOS_TRANSFER_MAX = 0xFE00,
+};
+
 // Calls DOS with AH = function; ES is set to our own segment unless the
 // caller names another. True when DOS reports success (carry clear).
 bool dos_call(uint8_t function, Regs *regs);

@@ -4,19 +4,13 @@
 #include "platform/dos/dos.h"
 
 enum : uint8_t {
-    OPEN_READ = 0x00,
-    ATTRIBUTES_GET = 0x00,
     IOCTL_GET_INFO = 0x00,
     SEEK_FROM_END = 0x02,
 };
 
 enum : uint16_t {
-    ATTRIBUTE_NORMAL = 0x0000,
-    ATTRIBUTE_READ_ONLY = 0x0001,
     INFO_DEVICE = 0x0080,
     ERROR_FILE_EXISTS = 0x0050,
-    // The most one DOS read or write moves.
-    TRANSFER_MAX = 0xFE00,
     // Room for the longest name line input gives (255 bytes and ".QMG").
     NAME_ROOM = 272,
 };
@@ -45,7 +39,7 @@ static void close_handle(uint16_t handle)
 static bool open_handle(const char *name, uint16_t *handle)
 {
     Regs regs = {};
-    regs.h.al = OPEN_READ;
+    regs.h.al = DOS_OPEN_READ;
     regs.x.dx = dos_offset(name);
     if (!dos_call(DOS_OPEN, &regs))
         return false;
@@ -89,7 +83,7 @@ static uint16_t transfer(uint8_t function, uint16_t handle, const void *buffer, 
     uint16_t done = 0;
     while (done < count) {
         uint16_t left = static_cast<uint16_t>(count - done);
-        uint16_t piece = left > TRANSFER_MAX ? uint16_t{TRANSFER_MAX} : left;
+        uint16_t piece = left > DOS_TRANSFER_MAX ? uint16_t{DOS_TRANSFER_MAX} : left;
         Regs regs = {};
         regs.x.bx = handle;
         regs.x.cx = piece;
@@ -126,14 +120,14 @@ static bool target_replaceable(const char *name, bool *exists)
             return false;
     }
     Regs regs = {};
-    regs.h.al = ATTRIBUTES_GET;
+    regs.h.al = DOS_ATTRIBUTES_GET;
     regs.x.dx = dos_offset(name);
     bool has_attributes = dos_call(DOS_ATTRIBUTES, &regs);
     // A name that cannot be opened but has attributes is a directory or a
     // volume label.
     if (!*exists)
         return !has_attributes;
-    return has_attributes && (regs.x.cx & ATTRIBUTE_READ_ONLY) == 0;
+    return has_attributes && (regs.x.cx & DOS_ATTRIBUTE_READ_ONLY) == 0;
 }
 
 // Creates a file that did not exist beside the target: DOS's create-new
@@ -147,7 +141,7 @@ static bool create_temporary(const char *name, char *temporary, uint16_t *handle
             continue;  // that would be the target itself
         *last = *mark;
         Regs regs = {};
-        regs.x.cx = ATTRIBUTE_NORMAL;
+        regs.x.cx = DOS_ATTRIBUTE_NORMAL;
         regs.x.dx = dos_offset(temporary);
         if (dos_call(DOS_CREATE_NEW, &regs)) {
             *handle = regs.x.ax;

@@ -6,17 +6,7 @@
 // DOS gives a program 20 handles, 5 of them taken by the standard devices.
 enum : int16_t { STREAM_COUNT = 15 };
 
-enum : uint8_t {
-    OPEN_READ = 0x00,
-    OPEN_READ_WRITE = 0x02,
-    ATTRIBUTES_GET = 0x00,
-};
-
 enum : uint16_t {
-    ATTRIBUTE_NORMAL = 0x0000,
-    ATTRIBUTE_READ_ONLY = 0x0001,
-    // The most one DOS read or write moves; larger requests go in pieces.
-    TRANSFER_MAX = 0xFE00,
     // No buffer in a 64 KiB segment is larger.
     SEGMENT_BYTES_MAX = 0xFFFF,
 };
@@ -43,9 +33,9 @@ static bool same_text(const char *a, const char *b)
 static bool read_only(const char *name)
 {
     Regs regs = {};
-    regs.h.al = ATTRIBUTES_GET;
+    regs.h.al = DOS_ATTRIBUTES_GET;
     regs.x.dx = dos_offset(name);
-    return dos_call(DOS_ATTRIBUTES, &regs) && (regs.x.cx & ATTRIBUTE_READ_ONLY) != 0;
+    return dos_call(DOS_ATTRIBUTES, &regs) && (regs.x.cx & DOS_ATTRIBUTE_READ_ONLY) != 0;
 }
 
 static DosFile *free_stream(void)
@@ -73,11 +63,11 @@ FILE *fopen(const char *name, const char *mode)
     regs.x.dx = dos_offset(name);
     bool opened;
     if (reading || same_text(mode, "r+b")) {
-        regs.h.al = reading ? OPEN_READ : OPEN_READ_WRITE;
+        regs.h.al = reading ? DOS_OPEN_READ : DOS_OPEN_READ_WRITE;
         opened = dos_call(DOS_OPEN, &regs);
     } else if (same_text(mode, "w+b")) {
         // Creating cuts an existing file to length 0.
-        regs.x.cx = ATTRIBUTE_NORMAL;
+        regs.x.cx = DOS_ATTRIBUTE_NORMAL;
         opened = dos_call(DOS_CREATE, &regs);
     } else {
         return nullptr;
@@ -103,7 +93,7 @@ static size_t transfer(uint8_t function, uint16_t handle, const void *buffer, si
     size_t done = 0;
     while (done < total) {
         size_t left = total - done;
-        uint16_t piece = static_cast<uint16_t>(left > TRANSFER_MAX ? size_t{TRANSFER_MAX} : left);
+        uint16_t piece = static_cast<uint16_t>(left > DOS_TRANSFER_MAX ? size_t{DOS_TRANSFER_MAX} : left);
         Regs regs = {};
         regs.x.bx = handle;
         regs.x.cx = piece;
