@@ -117,31 +117,44 @@ TEST(EndingE2E, BrokenPipeAndFileLimitTakeTheRunsOwnWays) {
 }
 
 // A picture that is a FIFO whose writer never writes: the read waits for ever.
+// Without the writer, the open waits for ever instead.
 struct SilentFifo {
     int writer = -1;
-    explicit SilentFifo(const fs::path &path) {
-        if (mkfifo(path.c_str(), 0600) == 0) writer = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    explicit SilentFifo(const fs::path &path, bool with_writer = true) {
+        if (mkfifo(path.c_str(), 0600) == 0) writer = with_writer ? open(path.c_str(), O_RDWR | O_CLOEXEC) : 0;
     }
     ~SilentFifo() {
-        if (writer >= 0) close(writer);
+        if (writer > 0) close(writer);
     }
 };
 
-TEST(EndingE2E, CtrlCWhileThePictureReadBlocksEndsAtOnce) {
-    Scratch scratch;
-    SilentFifo fifo(scratch.dir / "fifo.pic");
-    ASSERT_GE(fifo.writer, 0);
-    e2e::PtySession session(options_in(scratch));
-    ASSERT_TRUE(session.started()) << session.error();
-    ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
-    session.send("fifo.pic\r");
-    ASSERT_TRUE(session.wait_for_text("Reading .PIC file ....")) << "shown before the read waits";
-    session.pump(200);
-    ASSERT_FALSE(session.exited());
-    session.send("\x03");
-    ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
-    EXPECT_EQ(session.exit_signal(), SIGINT);
-    expect_terminal_given_back(session);
+TEST(EndingE2E, CtrlCWhileThePictureBlocksEndsAtOnce) {
+    struct Row {
+        const char *what;
+        bool with_writer;
+        const char *shown;  // what the screen shows before the wait
+    };
+    const Row rows[] = {
+        {"the read waits for data", true, "Reading .PIC file ...."},
+        {"the open waits for a writer", false, "fifo.pic"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Scratch scratch;
+        SilentFifo fifo(scratch.dir / "fifo.pic", row.with_writer);
+        ASSERT_GE(fifo.writer, 0);
+        e2e::PtySession session(options_in(scratch));
+        ASSERT_TRUE(session.started()) << session.error();
+        ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();
+        session.send("fifo.pic\r");
+        ASSERT_TRUE(session.wait_for_text(row.shown)) << "shown before the wait";
+        session.pump(200);
+        ASSERT_FALSE(session.exited()) << session.screen().dump();
+        session.send("\x03");
+        ASSERT_TRUE(session.wait_exit()) << session.screen().dump();
+        EXPECT_EQ(session.exit_signal(), SIGINT);
+        expect_terminal_given_back(session);
+    }
 }
 
 TEST(EndingE2E, CtrlZSuspendsAndTheResumeRedrawsTheSameScreen) {
