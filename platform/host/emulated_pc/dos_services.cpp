@@ -5,9 +5,6 @@ namespace host {
 
 namespace {
 
-enum : uint8_t {
-};
-
 constexpr uint8_t CHECK_ABSENT = 0xFF;           // DOS refuses the impossible date
 constexpr uint8_t CHECK_PRESENT = 0x02;
 constexpr uint8_t BELL = 0x07;

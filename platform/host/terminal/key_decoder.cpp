@@ -148,10 +148,8 @@ uint16_t with_modifiers(const SpecialKey &key, int bits) {
 }
 
 // Bracketed paste: what comes between the markers is typed text.
-constexpr std::string_view PASTE_START = "\x1b[200~";
 constexpr std::string_view PASTE_END = "\x1b[201~";
 constexpr int PASTE_START_NUMBER = 200;
-constexpr int PASTE_END_NUMBER = 201;
 
 // An X10 mouse report: CSI M and three characters (button, column, row).
 constexpr char X10_MOUSE_FINAL = 'M';
