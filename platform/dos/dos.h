@@ -50,6 +50,10 @@ enum : uint16_t {
 // caller names another. True when DOS reports success (carry clear).
 bool dos_call(uint8_t function, Regs *regs);
 
+// Reads or writes (`function` DOS_READ or DOS_WRITE) `count` bytes in pieces
+// DOS takes; returns how many moved, stopping at the first short or failed one.
+uint16_t dos_transfer(uint8_t function, uint16_t handle, const void *buffer, uint16_t count);
+
 // The segment of the program: a .COM has one for code, data and stack.
 uint16_t dos_own_segment(void);
 

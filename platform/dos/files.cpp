@@ -76,30 +76,9 @@ int16_t file_open_read(const char *name, int16_t *file)
     return FILE_OK;
 }
 
-// Moves `count` bytes in pieces DOS takes; returns how many moved, stopping at
-// the first short or failed transfer.
-static uint16_t transfer(uint8_t function, uint16_t handle, const void *buffer, uint16_t count)
-{
-    uint16_t done = 0;
-    while (done < count) {
-        uint16_t left = static_cast<uint16_t>(count - done);
-        uint16_t piece = left > DOS_TRANSFER_MAX ? uint16_t{DOS_TRANSFER_MAX} : left;
-        Regs regs = {};
-        regs.x.bx = handle;
-        regs.x.cx = piece;
-        regs.x.dx = dos_offset(static_cast<const char *>(buffer) + done);
-        if (!dos_call(function, &regs))
-            break;
-        done = static_cast<uint16_t>(done + regs.x.ax);
-        if (regs.x.ax < piece)
-            break;
-    }
-    return done;
-}
-
 uint16_t file_read(int16_t file, void *buffer, uint16_t count)
 {
-    return transfer(DOS_READ, static_cast<uint16_t>(file), buffer, count);
+    return dos_transfer(DOS_READ, static_cast<uint16_t>(file), buffer, count);
 }
 
 void file_close(int16_t file)
@@ -173,7 +152,7 @@ static bool length_on_disk(const char *name, uint16_t length)
 
 static bool write_complete(uint16_t handle, const char *temporary, const void *bytes, uint16_t length)
 {
-    bool written = transfer(DOS_WRITE, handle, bytes, length) == length;
+    bool written = dos_transfer(DOS_WRITE, handle, bytes, length) == length;
     Regs regs = {};
     regs.x.bx = handle;
     dos_call(DOS_COMMIT, &regs);  // DOS before 3.3 lacks it: the check below decides

@@ -89,21 +89,7 @@ static size_t transfer(uint8_t function, uint16_t handle, const void *buffer, si
         return 0;
     if (count > SEGMENT_BYTES_MAX / size)
         count = SEGMENT_BYTES_MAX / size;
-    size_t total = size * count;
-    size_t done = 0;
-    while (done < total) {
-        size_t left = total - done;
-        uint16_t piece = static_cast<uint16_t>(left > DOS_TRANSFER_MAX ? size_t{DOS_TRANSFER_MAX} : left);
-        Regs regs = {};
-        regs.x.bx = handle;
-        regs.x.cx = piece;
-        regs.x.dx = dos_offset(static_cast<const char *>(buffer) + done);
-        if (!dos_call(function, &regs))
-            break;
-        done += regs.x.ax;
-        if (regs.x.ax < piece)
-            break;
-    }
+    size_t done = dos_transfer(function, handle, buffer, static_cast<uint16_t>(size * count));
     return done / size;
 }
 
