@@ -94,6 +94,7 @@ int run(const ImportCommand &command)
     options.fit = command.fill ? Fit::fill : Fit::fit;
     const unsigned jobs = command.jobs ? command.jobs : default_jobs();
     options.threads = images.size() == 1 ? int(jobs) : 1;
+    options.run = run_tasks;
 
     // Two images of one picture name (cat.png, cat.jpg) would race for it: the first one wins.
     std::vector<std::string> outputs(images.size());

@@ -1,50 +1,12 @@
-// Pictures as qmg sees them: the two banks of CGA memory and the two tail bytes
-// (palette number, background), read from a .PIC or a .QMG.
+// Picture files on disk: read, told apart by name or bytes, and decoded.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "pack/picture_layout.h"
-#include "platform/host/terminal/colours.h"
+#include "pictures/picture.h"
 
 namespace qmg {
-
-constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 200;
-// The picture file unpack writes: a BSAVE header, then all 16 KiB of CGA memory.
-constexpr std::size_t PICTURE_FILE_SIZE = 7 + 16384;
-
-struct Picture {
-    std::array<uint8_t, 2 * BANK_SIZE> banks{};  // bank 0 (even lines), then bank 1 (odd lines)
-    uint8_t palette = 0;                         // picture file offset 8,019
-    uint8_t background = 0;                      // picture file offset 8,020
-
-    // The colour number 0-3 of a pixel: bank y % 2, 80 bytes a line, the
-    // leftmost pixel of a byte in its top two bits.
-    int pixel(int x, int y) const
-    {
-        uint8_t byte = banks[(y % 2) * BANK_SIZE + (y / 2) * 80 + x / 4];
-        return (byte >> (6 - 2 * (x % 4))) & 3;
-    }
-};
-
-// The four colours a picture is shown in: its palette number's set (set 2 for
-// a number outside 0-5) with colour 0 replaced by the background (low four
-// bits: an index into the 16 CGA colours).
-std::array<host::Rgb, 4> picture_colours(uint8_t palette, uint8_t background);
-// The same four as indexes into the 16 CGA colours.
-std::array<int, 4> picture_colour_indexes(uint8_t palette, uint8_t background);
-
-// A file's first bytes and its true size.
-struct FileBytes {
-    std::vector<uint8_t> bytes;  // at most the limit read_file was given
-    uint64_t size = 0;
-};
 
 // Reads up to `limit` bytes of `path`; on failure, the reason ("no such file",
 // "is a directory", ...) in `error`.
@@ -56,27 +18,8 @@ enum class FileKind { picture, packed };
 // .PIC or .QMG (any case) by name; otherwise a BSAVE mark and picture size make a picture.
 FileKind file_kind(const std::string &path, const FileBytes &file);
 
-// Where a file first goes wrong.
-struct Fault {
-    uint64_t offset;
-    std::string what;
-};
-
-// The picture in a packed picture file: a fault where its header or a bank
-// cannot be decoded. `end` gets the offset behind packed bank 1.
-std::optional<Fault> decode_packed(const FileBytes &file, Picture &picture, std::size_t *end = nullptr);
-// The picture in a picture file: at least the 16,384 bytes quimp reads.
-std::optional<Fault> decode_picture_file(const FileBytes &file, Picture &picture);
-
-// Every rule of each layout, in the order of the file's bytes.
-std::optional<Fault> check_packed(const FileBytes &file);
-std::optional<Fault> check_picture_file(const FileBytes &file);
-
 // Reads `path` and decodes it as its kind says; "offset N: ..." or the
 // reading failure in `error`.
 bool load_picture(const std::string &path, Picture &picture, std::string &error);
-
-// The picture file of PICTURE_FILE_SIZE bytes that packs to `picture`'s packed picture.
-std::vector<uint8_t> picture_file_bytes(const Picture &picture);
 
 }  // namespace qmg

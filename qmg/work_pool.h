@@ -4,14 +4,17 @@
 #include <cstddef>
 #include <functional>
 
+#include "pictures/tasks.h"
+
 namespace qmg {
 
 // The threads a pool takes by default: the machine's cores (1 when unknown).
 unsigned default_jobs();
 
 // Runs task(0) ... task(count - 1) on `jobs` threads (at most `count`) and
-// returns when all have ended. Tasks are taken in index order; each must
-// catch what it throws and keep its own results apart.
+// returns when all have ended; a RunTasks for the picture engine. Tasks are
+// taken in index order; each must catch what it throws and keep its own
+// results apart.
 void run_tasks(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &task);
 
 }  // namespace qmg

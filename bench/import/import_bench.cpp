@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "qmg/import/colour_search.h"
-#include "qmg/import/geometry.h"
+#include "pictures/colour_search.h"
+#include "pictures/geometry.h"
+#include "pictures/picture_error.h"
+#include "pictures/picture_file.h"
+#include "pictures/scene.h"
 #include "qmg/import/image.h"
-#include "qmg/import/picture_error.h"
-#include "qmg/import/picture_file.h"
-#include "qmg/import/scene.h"
+#include "qmg/picture.h"
 #include "qmg/work_pool.h"
 
 extern char **environ;
@@ -212,10 +213,10 @@ bool bench_image(const std::string &qmg, const std::string &work, const std::str
     qmg::Image source = qmg::read_image(image);
     row.decode_seconds = since(start);
     start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> scaled = qmg::scale_to_picture(source, qmg::Fit::fit, int(qmg::default_jobs()));
+    std::vector<uint8_t> scaled = qmg::scale_to_picture(source, qmg::Fit::fit, int(qmg::default_jobs()), qmg::run_tasks);
     row.scale_seconds = since(start);
     start = std::chrono::steady_clock::now();
-    qmg::choose_colours(scaled, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, int(qmg::default_jobs()));
+    qmg::choose_colours(scaled, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, int(qmg::default_jobs()), qmg::run_tasks);
     row.search_seconds = since(start);
     qmg::Placement place = qmg::place_image(source.width, source.height, qmg::Fit::fit);
     const std::string magick_path = work + "/" + name + "-magick.png";

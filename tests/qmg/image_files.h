@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "qmg/import/colour.h"
+#include "pictures/colour.h"
 
 namespace test {
 

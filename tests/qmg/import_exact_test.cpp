@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/scratch_dir.h"
-#include "qmg/image_files.h"
 #include "pack/picture_layout.h"
+#include "pictures/picture_file.h"
+#include "qmg/image_files.h"
 #include "qmg/import/import.h"
-#include "qmg/import/picture_file.h"
 
 namespace {
 

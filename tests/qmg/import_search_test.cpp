@@ -3,8 +3,9 @@
 
 #include <cmath>
 
-#include "qmg/import/colour_search.h"
-#include "qmg/import/picture_error.h"
+#include "pictures/colour_search.h"
+#include "pictures/picture_error.h"
+#include "qmg/work_pool.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(ImportSearch, AutoIsAsGoodAsTheBestCombination)
                 qmg::DitheredPicture one = qmg::choose_colours(row.rgba, p, b, qmg::Dither::floyd);
                 best = std::min(best, full_error(row.rgba, p, b, one.values));
             }
-        qmg::DitheredPicture chosen = qmg::choose_colours(row.rgba, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, 4);
+        qmg::DitheredPicture chosen = qmg::choose_colours(row.rgba, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, 4, qmg::run_tasks);
         EXPECT_LE(full_error(row.rgba, chosen.palette, chosen.background, chosen.values), best * 1.05)
             << "palette " << chosen.palette << ", background " << chosen.background;
     }

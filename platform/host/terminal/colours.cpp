@@ -7,13 +7,6 @@ namespace host {
 
 namespace {
 
-constexpr Rgb CGA_PALETTE[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
 // ANSI numbers its colours red-first, the CGA blue-first.
 constexpr int ANSI_OF_CGA[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -78,7 +71,7 @@ CellLook colourless_look(uint8_t attribute) {
         return look;
     }
     look.bold = (attribute & INTENSITY_BIT) != 0;
-    look.reverse = brightness(CGA_PALETTE[background]) > brightness(CGA_PALETTE[foreground]);
+    look.reverse = brightness(cga_colour(background)) > brightness(cga_colour(foreground));
     return look;
 }
 
@@ -88,7 +81,6 @@ std::string rgb_parameters(const char *prefix, const Rgb &c) {
 
 }  // namespace
 
-Rgb cga_colour(int index) { return CGA_PALETTE[index & FOREGROUND_MASK]; }
 
 int palette256_index(int cga_index) {
     const Rgb &c = cga_colour(cga_index);
@@ -129,8 +121,8 @@ CellLook cell_look(uint8_t attribute, bool monochrome, ColourDepth depth) {
         look.background = "48;5;" + std::to_string(palette256_index(background));
         break;
     case ColourDepth::truecolour:
-        look.foreground = rgb_parameters("38;2;", CGA_PALETTE[foreground]);
-        look.background = rgb_parameters("48;2;", CGA_PALETTE[background]);
+        look.foreground = rgb_parameters("38;2;", cga_colour(foreground));
+        look.background = rgb_parameters("48;2;", cga_colour(background));
         break;
     case ColourDepth::none:
         break;

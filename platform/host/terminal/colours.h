@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/cga_palette.h"
+
 namespace host {
 
 // What colours the terminal takes.
@@ -15,12 +17,6 @@ enum class ColourDepth {
     truecolour,  // SGR 38;2;r;g;b: the CGA colours exactly
 };
 
-struct Rgb {
-    uint8_t red, green, blue;
-};
-
-// The 16 colours of the CGA palette, in attribute order (1 blue, 6 brown).
-Rgb cga_colour(int index);
 // The entry of the 256-colour palette (16 to 255) nearest a CGA colour.
 int palette256_index(int cga_index);
 

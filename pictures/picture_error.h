@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "qmg/import/colour.h"
-#include "qmg/import/scene.h"
+#include "pictures/colour.h"
+#include "pictures/scene.h"
 
 namespace qmg {
 

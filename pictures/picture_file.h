@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qmg/picture.h"
+#include "pictures/picture.h"
 
 namespace qmg {
 

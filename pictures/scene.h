@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qmg/import/colour.h"
+#include "pictures/colour.h"
 
 namespace qmg {
 

@@ -1,5 +1,5 @@
 // Pictures from pixel values: the CGA banks filled, and the file as a paint program writes it.
-#include "qmg/import/picture_file.h"
+#include "pictures/picture_file.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // Colours: the six picture palettes, sRGB and linear light, OKLab.
-#include "qmg/import/colour.h"
+#include "pictures/colour.h"
 
 #include <cmath>
 
+#include "pictures/picture.h"
 #include "platform/host/terminal/colours.h"
-#include "qmg/picture.h"
 
 namespace qmg {
 

@@ -1,5 +1,5 @@
 // Scenes: the picture's pixels in linear light, composed over one background colour.
-#include "qmg/import/scene.h"
+#include "pictures/scene.h"
 
 namespace qmg {
 

@@ -1,5 +1,5 @@
 // Dithering: a scene turned into pixel values 0 to 3 of four given colours.
-#include "qmg/import/dither.h"
+#include "pictures/dither.h"
 
 #include <algorithm>
 

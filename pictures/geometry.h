@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "qmg/import/image.h"
-#include "qmg/picture.h"
+#include "pictures/image.h"
+#include "pictures/picture.h"
+#include "pictures/tasks.h"
 
 namespace qmg {
 
@@ -31,7 +32,7 @@ Placement place_image(int width, int height, Fit fit);
 
 // The picture's pixels, 8-bit sRGB and straight alpha: an area average in
 // linear light of the image's pixels under each. Alpha is 0 in the bars.
-// Rows are scaled in bands, on up to `threads` threads.
-std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads = 1);
+// Rows are scaled in bands, by `run` on up to `threads` threads.
+std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads = 1, RunTasks run = run_in_turn);
 
 }  // namespace qmg

@@ -1,11 +1,11 @@
 // Colour search: the palette and background that show an image best, and the picture in them.
-#include "qmg/import/colour_search.h"
+#include "pictures/colour_search.h"
 
 #include <algorithm>
 
-#include "qmg/import/geometry.h"
-#include "qmg/import/picture_error.h"
-#include "qmg/work_pool.h"
+#include "pictures/geometry.h"
+#include "pictures/picture_error.h"
+#include "pictures/tasks.h"
 
 namespace qmg {
 
@@ -59,7 +59,8 @@ struct Judged {
 };
 
 // Dithers each candidate at the layer's size and, if `measure`, finds its error.
-void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, int threads, bool measure)
+void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, int threads, RunTasks run,
+           bool measure)
 {
     std::vector<int> backgrounds;
     for (const Candidate &c : candidates)
@@ -68,11 +69,11 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
     BlurredLayer blurred;
     if (measure) blurred = blur_layer(layer);
     std::vector<Judged> judged(backgrounds.size());
-    run_tasks(backgrounds.size(), unsigned(threads), [&](std::size_t i) {
+    run(backgrounds.size(), unsigned(threads), [&](std::size_t i) {
         judged[i].scene = compose_scene(layer, cga_colour8(backgrounds[i]));
         if (measure) judged[i].reference = reference_lab(blurred, cga_colour8(backgrounds[i]));
     });
-    run_tasks(candidates.size(), unsigned(threads), [&](std::size_t i) {
+    run(candidates.size(), unsigned(threads), [&](std::size_t i) {
         Candidate &c = candidates[i];
         const Judged &j = judged[std::find(backgrounds.begin(), backgrounds.end(), c.background) - backgrounds.begin()];
         PictureColours colours = palette_colours(c.palette, c.background);
@@ -84,7 +85,7 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
 }  // namespace
 
 DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
-                               int threads)
+                               int threads, RunTasks run)
 {
     std::vector<Candidate> candidates;
     for (int p = 0; p < PALETTE_COUNT; ++p)
@@ -106,7 +107,7 @@ DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, in
     for (const Stage &stage : stages) {
         if (stage.reduction > 1 && candidates.size() <= stage.kept) continue;  // nothing to rule out
         const bool last = stage.reduction == 1;
-        judge(last ? full : reduce_layer(full, stage.reduction), candidates, mode, threads, !last);
+        judge(last ? full : reduce_layer(full, stage.reduction), candidates, mode, threads, run, !last);
         if (last) break;
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate &x, const Candidate &y) { return x.error < y.error; });

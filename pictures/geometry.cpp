@@ -1,5 +1,5 @@
 // Geometry: where an image lands on the picture's 320x200 tall pixels, and scaling it there.
-#include "qmg/import/geometry.h"
+#include "pictures/geometry.h"
 
 #include <stb_image_resize.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "qmg/work_pool.h"
+#include "pictures/tasks.h"
 
 namespace qmg {
 
@@ -45,7 +45,7 @@ Placement place_image(int width, int height, Fit fit)
     return p;
 }
 
-std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads)
+std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads, RunTasks run)
 {
     constexpr int stride = PICTURE_WIDTH * 4;
     std::vector<uint8_t> picture(std::size_t(stride) * PICTURE_HEIGHT, 0);
@@ -54,7 +54,7 @@ std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads)
     // picture does not depend on the number of threads.
     const int bands = std::min(SCALE_BANDS, p.height);
     std::vector<int> failed(std::size_t(bands), 0);
-    run_tasks(std::size_t(bands), unsigned(std::max(threads, 1)), [&](std::size_t band) {
+    run(std::size_t(bands), unsigned(std::max(threads, 1)), [&](std::size_t band) {
         const int first = p.height * int(band) / bands, end = p.height * int(band + 1) / bands;
         const double top = p.top + (p.bottom - p.top) * first / p.height;
         const double bottom = p.top + (p.bottom - p.top) * end / p.height;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "qmg/import/dither.h"
+#include "pictures/dither.h"
+#include "pictures/tasks.h"
 
 namespace qmg {
 
@@ -16,10 +17,10 @@ struct DitheredPicture {
 };
 
 // `rgba`: the picture's 320x200 pixels from scale_to_picture. Tries every
-// allowed palette and background, the best of them after dithering, on up
-// to `threads` threads. An image of only one combination's colours gets that
+// allowed palette and background, the best of them after dithering, by
+// `run` on up to `threads` threads. An image of only one combination's colours gets that
 // combination, exactly.
 DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
-                               int threads = 1);
+                               int threads = 1, RunTasks run = run_in_turn);
 
 }  // namespace qmg

@@ -1,5 +1,5 @@
 // Picture error: how far a dithered picture looks from its scene, as the eye blends the dots.
-#include "qmg/import/picture_error.h"
+#include "pictures/picture_error.h"
 
 #include <algorithm>
 #include <cmath>

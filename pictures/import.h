@@ -1,0 +1,30 @@
+// Import: an image's pixels made into a picture.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pictures/colour_search.h"
+#include "pictures/geometry.h"
+#include "pictures/image.h"
+
+namespace qmg {
+
+struct ImportOptions {
+    int palette = CHOOSE;     // 0 to 5
+    int background = CHOOSE;  // 0 to 15
+    Dither dither = Dither::floyd;
+    Fit fit = Fit::fit;
+    int threads = 1;  // for scaling and the colour search of this one image
+    RunTasks run = run_in_turn;  // how those threads are had
+};
+
+struct ImportedPicture {
+    DitheredPicture picture;
+    std::vector<uint8_t> file;  // the whole picture file
+};
+
+// `image` is freed once it is scaled. Throws ImportError.
+ImportedPicture import_pixels(Image image, const ImportOptions &options);
+
+}  // namespace qmg
