@@ -31,13 +31,13 @@ TEST(PlainScreen, EachFrameAddsOnlyWhatChanged) {
         const char *output;
     };
     const Step steps[] = {
-        {"the prompt", {"", "Name:"}, 2, "\nName:\n"},
+        {"the prompt", {"", "Name:"}, 2, "\r\nName:\r\n"},
         {"a key typed on the open line", {"", "Name:", "c"}, 2, "c"},
         {"more keys: the line grows", {"", "Name:", "cat"}, 2, "at"},
         {"Backspace: the line written again", {"", "Name:", "ca"}, 2, "\rca \rca"},
         {"nothing changed", {"", "Name:", "ca"}, 2, ""},
-        {"lines below", {"", "Name:", "ca", "Reading"}, 4, "\nReading\n"},
-        {"a row above changes: all again below a blank line", {"Notice", "Press"}, 1, "\n\nNotice\nPress"},
+        {"lines below", {"", "Name:", "ca", "Reading"}, 4, "\r\nReading\r\n"},
+        {"a row above changes: all again below a blank line", {"Notice", "Press"}, 1, "\r\n\r\nNotice\r\nPress"},
         {"the screen cleared: nothing to print", {}, 0, ""},
     };
     host::PlainScreen screen;
@@ -45,7 +45,7 @@ TEST(PlainScreen, EachFrameAddsOnlyWhatChanged) {
         SCOPED_TRACE(step.what);
         EXPECT_EQ(screen.render(frame_of(step.rows, step.cursor_row, 0)), step.output);
     }
-    EXPECT_EQ(screen.finish(), "\n");
+    EXPECT_EQ(screen.finish(), "\r\n");
 }
 
 TEST(PlainScreen, CharactersThatDoNotShowAreBlanks) {

@@ -9,6 +9,8 @@ namespace host {
 namespace {
 
 constexpr int ATTRIBUTE_SHIFT = 8;
+// Output post-processing is off: a line feed alone would keep the column.
+const char LINE_END[] = "\r\n";
 
 // One row's text, trailing blanks cut; characters that do not show are blanks.
 std::string row_text(const uint16_t *cells, bool monochrome) {
@@ -29,7 +31,7 @@ std::string row_text(const uint16_t *cells, bool monochrome) {
 std::string joined(const std::vector<std::string> &rows, std::size_t from) {
     std::string out;
     for (std::size_t i = from; i < rows.size(); ++i) {
-        if (i > from) out += '\n';
+        if (i > from) out += LINE_END;
         out += rows[i];
     }
     return out;
@@ -53,7 +55,7 @@ std::string PlainScreen::render(const Frame &frame) {
     std::string out;
     if (known_ && same == printed_.size()) {
         // Only new rows below.
-        if (same < rows.size()) out += (printed_.empty() ? "" : "\n") + joined(rows, same);
+        if (same < rows.size()) out += (printed_.empty() ? "" : LINE_END) + joined(rows, same);
     } else if (known_ && same + 1 == printed_.size() && same < rows.size()) {
         // The open line changed: it grows in place, or is written again.
         const std::string &old = printed_[same];
@@ -64,7 +66,7 @@ std::string PlainScreen::render(const Frame &frame) {
             out += "\r" + now;
             if (old.size() > now.size()) out += std::string(old.size() - now.size(), ' ') + "\r" + now;
         }
-        if (same + 1 < rows.size()) out += "\n" + joined(rows, same + 1);
+        if (same + 1 < rows.size()) out += LINE_END + joined(rows, same + 1);
     } else if (known_ && rows == printed_) {
         return out;
     } else {
@@ -72,7 +74,7 @@ std::string PlainScreen::render(const Frame &frame) {
         // blank screen (cleared, a window closed over nothing) is no news.
         bool blank = true;
         for (const std::string &row : rows) blank = blank && row.empty();
-        if (!blank) out += "\n\n" + joined(rows, 0);
+        if (!blank) out += std::string(LINE_END) + LINE_END + joined(rows, 0);
     }
     printed_ = rows;
     known_ = true;
@@ -80,7 +82,7 @@ std::string PlainScreen::render(const Frame &frame) {
 }
 
 std::string PlainScreen::finish() const {
-    return printed_.empty() ? std::string() : std::string("\n");
+    return printed_.empty() ? std::string() : std::string(LINE_END);
 }
 
 }  // namespace host

@@ -8,8 +8,9 @@
 
 namespace host {
 
-// Turns frames into lines of text with no escape sequence at all. Rows are
-// printed as they fill; the last one stays open (no line end), so a line
+// Turns frames into lines of text with no escape sequence at all, each ended
+// by carriage return and line feed (raw output does not add the return). Rows
+// are printed as they fill; the last one stays open (no line end), so a line
 // being typed grows in place, and carriage return writes it again when it
 // shrinks. When a row above the last changes (the screen cleared, a window
 // opened) the whole screen is printed again below a blank line.

@@ -63,7 +63,7 @@ void give_back(bool below_last_row) {
     if (!raw_active) return;
     raw_active = 0;
     if (plain_terminal) {
-        if (below_last_row) write_raw("\n", 1);
+        if (below_last_row) write_raw("\r\n", 2);
         tcsetattr(tty_fd, TCSADRAIN, &saved_modes);
         return;
     }
