@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "harness/vterm_screen.h"
 #include "platform/host/cp437.h"
@@ -310,6 +311,49 @@ TEST(TerminalRenderer, InvalidateDrawsEverythingAgain) {
         terminal.screen.write(terminal.renderer.redraw(frame));
         ASSERT_NO_FATAL_FAILURE(terminal.expect_shows(frame));
         EXPECT_EQ(terminal.renderer.render(frame), "");
+    }
+}
+
+// The end position is the line below the last row the terminal shows
+// something on; a line feed from the last row would scroll the screen up.
+TEST(TerminalRenderer, EndPositionFollowsWhatTheTerminalShows) {
+    struct Cell {
+        int row, column;
+        uint16_t word;
+    };
+    struct Row {
+        const char *what;
+        ColourDepth depth;
+        bool monochrome;
+        std::vector<uint16_t> blanks;  // the whole screen's blanks, one frame each
+        std::vector<Cell> cells;       // drawn in the last frame
+        int cursor_row;
+        int text_row;  // where row 3's text is then
+    };
+    const Row rows[] = {
+        {"no colour: blanks in 1Fh, then in 0Fh", ColourDepth::none, false, {0x1F20, 0x0F20}, {}, 4, 3},
+        {"no colour: blanks in 1Fh", ColourDepth::none, false, {0x1F20}, {}, 4, 3},
+        {"no colour: a reverse blank", ColourDepth::none, false, {BLANK}, {{10, 5, 0x7020}}, 11, 3},
+        {"16 colours: blanks in 1Fh, then in 0Fh", ColourDepth::sixteen, false, {0x1F20, 0x0F20}, {}, 4, 3},
+        {"16 colours: blue to the last row", ColourDepth::sixteen, false, {0x1F20}, {}, 24, 2},
+        {"16 colours: a red blank", ColourDepth::sixteen, false, {BLANK}, {{10, 5, 0x4420}}, 11, 3},
+        {"mode 7: an underlined blank", ColourDepth::truecolour, true, {BLANK}, {{12, 5, 0x0120}}, 13, 3},
+        {"mode 7: a bright blank", ColourDepth::truecolour, true, {BLANK}, {{12, 5, 0x0F20}}, 4, 3},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Terminal terminal(row.depth, false);
+        for (std::size_t i = 0; i < row.blanks.size(); ++i) {
+            Frame frame = blank_frame(row.blanks[i]);
+            frame.monochrome = row.monochrome;
+            for (int c = 0; c < 4; ++c) frame.cells[3][c] = uint16_t(0x0700 | uint8_t("Done"[c]));
+            if (i + 1 == row.blanks.size())
+                for (const Cell &cell : row.cells) frame.cells[cell.row][cell.column] = cell.word;
+            terminal.show(frame);
+        }
+        terminal.screen.write(terminal.renderer.exit_position());
+        EXPECT_EQ(terminal.screen.cursor(), (e2e::Position{row.cursor_row, 0})) << terminal.screen.dump();
+        EXPECT_EQ(terminal.screen.row_text(row.text_row), "Done") << terminal.screen.dump();
     }
 }
 

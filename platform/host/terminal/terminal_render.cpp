@@ -107,7 +107,7 @@ void TerminalRenderer::set_size(int rows, int columns) {
     known_ = false;
 }
 
-const TerminalRenderer::Look &TerminalRenderer::look(uint8_t attribute) {
+const TerminalRenderer::Look &TerminalRenderer::look(uint8_t attribute) const {
     std::unique_ptr<Look> &slot = (*looks_)[(monochrome_ ? 256 : 0) + attribute];
     if (!slot) {
         slot = std::make_unique<Look>();
@@ -120,9 +120,19 @@ const TerminalRenderer::Look &TerminalRenderer::look(uint8_t attribute) {
     return *slot;
 }
 
-bool TerminalRenderer::blank(uint16_t word) {
+bool TerminalRenderer::blank(uint16_t word) const {
     uint8_t character = character_of(word);
     return character == ' ' || character == 0 || !look(attribute_of(word)).parts.visible;
+}
+
+// Whether a terminal cell drawn with `shown` shows nothing: a blank in the
+// terminal's own background or in black, neither reversed nor underlined.
+bool TerminalRenderer::shows_nothing(uint32_t shown) const {
+    if (shown == ERASED) return true;
+    uint16_t word = uint16_t(shown);
+    const CellLook &parts = look(attribute_of(word)).parts;
+    bool no_background = parts.background.empty() || !(attribute_of(word) & BACKGROUND_BITS);
+    return blank(word) && no_background && !parts.reverse && !parts.underline;
 }
 
 // Whether a terminal cell that shows `shown` already shows `word`: the same
@@ -340,15 +350,13 @@ std::string TerminalRenderer::redraw(const Frame &frame) const {
 }
 
 std::string TerminalRenderer::exit_position() const {
+    // By what the terminal shows, not the cell words kept: two blanks that
+    // look alike are one cell to the terminal, whichever of them was drawn.
     int last = -1;
     for (int view_row = rows_ - 1; view_row >= 0 && last < 0; --view_row) {
         const uint32_t *row = &shown_[(top_ + view_row) * Frame::COLUMNS];
         for (int column = 0; column < columns_; ++column) {
-            if (row[column] == ERASED) continue;
-            uint16_t word = uint16_t(row[column]);
-            uint8_t character = character_of(word);
-            bool empty = (character == ' ' || character == 0) && !(attribute_of(word) & BACKGROUND_BITS);
-            if (!empty) {
+            if (!shows_nothing(row[column])) {
                 last = view_row;
                 break;
             }

@@ -47,7 +47,8 @@ public:
     std::string render(const Frame &frame);
     int top_row() const { return top_; }
     // Output that puts the cursor at the start of the line below the last
-    // row with anything on it, for a shell that takes over.
+    // row with anything on it as the terminal shows it (a blank in colours it
+    // cannot show is nothing), for a shell that takes over.
     std::string exit_position() const;
     // Output that draws `frame` whole on a terminal whose contents are
     // unknown; what this renderer knows is left as it is.
@@ -62,8 +63,9 @@ private:
     static constexpr int LOOKS = 2 * 256;  // colour and mode 7
     using LookTable = std::array<std::unique_ptr<Look>, LOOKS>;
 
-    const Look &look(uint8_t attribute);
-    bool blank(uint16_t word);
+    const Look &look(uint8_t attribute) const;
+    bool blank(uint16_t word) const;
+    bool shows_nothing(uint32_t shown) const;
     bool same(uint32_t shown, uint16_t word);
     void change_look(std::string *out, const Look &target);
     void move(std::string *out, int row, int column, const Frame &frame);
