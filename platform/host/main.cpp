@@ -7,6 +7,7 @@
 #include "platform/entry.h"
 #include "platform/host/arguments.h"
 #include "platform/host/emulated_pc/machine.h"
+#include "platform/host/end_lines.h"
 #include "platform/host/ending_signals.h"
 #include "platform/host/files/standard_streams.h"
 #include "platform/host/terminal/terminal.h"
@@ -85,5 +86,7 @@ int main(int argc, char **argv) {
     status = quimp_main();
     std::fflush(stdout);
     terminal.finish();
+    // Below the last screen, where a shell user reads it.
+    host::write_end_lines(status != 0);
     return status;
 }

@@ -48,6 +48,8 @@ struct QuimpRun {
         options.directory = scratch.dir.string();
         // The CGA colours exactly, so bright white on red can be told apart.
         options.env["COLORTERM"] = "truecolor";
+        // The line that tells the failure stays off the screen.
+        options.capture_stderr = true;
         if (full_disk) {
             // No file may grow: every write fails as on a full disk.
             options.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", options.program};

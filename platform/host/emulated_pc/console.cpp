@@ -1,11 +1,14 @@
 // Console lines: output to the screen's teletype or a stream, input from the keyboard or a stream.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/host/before_blocking.h"
 #include "platform/host/cp437.h"
+#include "platform/host/end_lines.h"
 #include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
@@ -157,13 +160,23 @@ int16_t console_read_line(char *buffer, int16_t size) {
     using namespace host;
     std::string line;
     bool valid = true;
-    if (console.input == ConsoleInput::keyboard)
+    if (console.input == ConsoleInput::keyboard) {
         line = read_keyboard_line();
-    else
+    } else {
         // Piped or redirected text is UTF-8, as Linux names are.
-        valid = cp437_from_utf8(read_stream_line(), &line);
+        std::string text = read_stream_line();
+        valid = cp437_from_utf8(text, &line);
+        if (!valid) {
+            note_failure("cannot open " + quoted_name(cp437_to_utf8(line)) + ": " +
+                         (text.find('\0') != std::string::npos
+                              ? "the name holds a zero byte"
+                              : "the name holds bytes that are not UTF-8 or a character code page 437 lacks"));
+        }
+    }
     if (size <= 0) return line.empty() ? int16_t(0) : int16_t(CONSOLE_LINE_TOO_LONG);
     std::size_t room = std::size_t(size - 1);
+    if (valid && line.size() > room)
+        note_failure("cannot open " + quoted_name(cp437_to_utf8(line)) + ": " + std::strerror(ENAMETOOLONG));
     std::size_t kept = line.size() < room ? line.size() : room;
     line.copy(buffer, kept);
     buffer[kept] = '\0';

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host/cp437.h"
+#include "platform/host/end_lines.h"
 #include "platform/host/emulated_pc/machine_state.h"
 
 namespace host {
@@ -96,6 +97,8 @@ void machine_reset(const MachineConfig &config) {
         pc_poke_word(own, offset, BLANK_CELL);
     clear_text_screen();
     allocator_reset();
+    // A new run has met no failure yet.
+    forget_end_lines();
     console_reset();
 }
 
@@ -261,7 +264,7 @@ void headless_end() {
     std::fflush(stdout);
     std::string text = screen_text();
     std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    write_end_lines(true);
     std::exit(1);
 }
 

@@ -33,7 +33,8 @@ struct MachineConfig {
 // A fresh machine: memory zero but the text screen (spaces in attribute 07h),
 // the adapter's text mode (7 for the monochrome cards, 3 for the others),
 // cursor at row 0 column 0, empty keyboard buffer, empty logs, allocator
-// counters at zero, console input and output as set by the hooks below.
+// counters at zero, console input and output as set by the hooks below, no
+// end lines noted (end_lines.h).
 void machine_reset(const MachineConfig &config = {});
 const MachineConfig &machine_config();
 
@@ -126,7 +127,8 @@ struct MachineHooks {
 void machine_hooks(const MachineHooks &hooks);
 
 // Headless end: the text of the screen to standard error as plain lines
-// (trailing blanks cut), then exit status 1.
+// (trailing blanks cut) and the end lines after it (end_lines.h), then exit
+// status 1.
 [[noreturn]] void headless_end();
 
 }  // namespace host

@@ -133,6 +133,11 @@ void Terminal::finish() {
     if (!s.attached) return;
     s.draw();
     if (s.plain) s.tty.write_all(s.plain->finish());
+    // A shell's prompt, and a line after the screen, start a line of their
+    // own: below what the screen shows when the cursor stands inside a row.
+    Cursor at = cursor();
+    bool on_screen = at.row >= 0 && at.row < SCREEN_ROWS && at.column >= 0 && at.column < SCREEN_COLUMNS;
+    if (s.renderer && (!on_screen || at.column != 0)) s.tty.write_all(s.renderer->exit_position());
     s.tty.restore();
     s.attached = false;
     machine_hooks({});
