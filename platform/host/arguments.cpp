@@ -22,6 +22,17 @@ constexpr const char USAGE[] =
     "screen until the space bar is pressed. The PC's text screen is drawn in\n"
     "the terminal, which needs at least 80 columns and 24 rows.\n"
     "\n"
+    "Streams:\n"
+    "  terminal  the screen and the keys, whatever is redirected: the typed\n"
+    "            name, a failure's notice and the space bar that closes it\n"
+    "  stdin     the picture's name: typed on the terminal, else one UTF-8 line\n"
+    "  stdout    the dialogue (banner, prompt, progress): on the screen when it\n"
+    "            is the terminal, else as plain lines\n"
+    "  stderr    quimp's own messages, and after a failure, once the screen is\n"
+    "            given back, one line: the failure, the name, the reason\n"
+    "  With no terminal at all quimp never waits: a failure's notice goes to\n"
+    "  stderr as text, before that line.\n"
+    "\n"
     "Options:\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -29,7 +40,7 @@ constexpr const char USAGE[] =
     "Exit status:\n"
     "  0  the packed file was written\n"
     "  1  a failure: the picture could not be read or the packed file written,\n"
-    "     or there is no usable terminal\n"
+    "     or the terminal is too small or cannot be set up\n"
     "  2  an unknown command-line argument\n";
 
 }  // namespace
