@@ -18,44 +18,6 @@ namespace fs = std::filesystem;
 
 using Scratch = ScratchDir;
 
-TEST(PlainTerminalE2E, NoEscapeSequenceAndTheRunCompletes) {
-    struct Row {
-        const char *what;
-        std::string term;  // empty: TERM unset
-        std::string typed;
-        const char *shown;
-        int status;
-    };
-    const Row rows[] = {
-        {"TERM=dumb, a packed picture", "dumb", "cat.pic", "Done!!!", 0},
-        {"TERM unset, a packed picture", "", "cat.pic", "Done!!!", 0},
-        {"terminfo without cursor addressing", "glasstty", "cat.pic", "Done!!!", 0},
-        {"TERM=dumb, the failure notice", "dumb", "dog.pic", "PRESS THE SPACE BAR TO CONTINUE", 1},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.what);
-        Scratch scratch;
-        scratch.write("cat.pic", second_worked_example());
-        e2e::PtyOptions options;
-        options.directory = scratch.dir.string();
-        options.term = row.term;
-        e2e::PtySession session(options);
-        ASSERT_TRUE(session.started()) << session.error();
-        ASSERT_TRUE(session.wait_for_output("File name is:")) << session.output();
-        // Typed with a slip, put right with Backspace: the line is written again in place.
-        session.send("x");
-        session.send(e2e::KEY_BACKSPACE);
-        session.send(row.typed + "\r");
-        ASSERT_TRUE(session.wait_for_output(row.shown)) << session.output();
-        if (row.status == 1) session.send(" ");
-        ASSERT_TRUE(session.wait_exit()) << session.output();
-        EXPECT_EQ(session.exit_code(), row.status);
-        EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
-        EXPECT_EQ(fs::exists(scratch.dir / "cat.QMG"), row.status == 0);
-        EXPECT_EQ(e2e::modes_difference(session.initial_modes(), session.terminal_modes()), "");
-    }
-}
-
 std::string repeat(const std::string &text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
@@ -72,38 +34,39 @@ bool shows_rows(const e2e::VtermScreen &screen, const std::vector<std::string> &
     return false;
 }
 
-// A terminal whose output post-processing is off shows each plain line from
-// its first column, as the screen has it: no line starts where the last ended.
-TEST(PlainTerminalE2E, EachLineStartsInTheFirstColumn) {
+// Each plain line starts in the first column as the screen has it, though
+// the terminal's output post-processing is off: no line starts where the
+// last one ended.
+TEST(PlainTerminalE2E, NoEscapeSequenceEachLineInItsPlaceAndTheRunCompletes) {
     const std::vector<std::string> success = success_screen_rows("cat.pic");
+    const std::vector<std::string> dialogue(success.begin() + 3, success.begin() + 19);
     const std::string indent(15, ' ');
     // A row of the notice's frame: the text `from` the interior's first column.
-    auto inside = [](std::size_t from, const std::string &text) {
+    auto inside = [&](std::size_t from, const std::string &text) {
         std::string interior(46, ' ');
         interior.replace(from, text.size(), text);
-        return "│" + interior + "│";
+        return indent + "│" + interior + "│";
     };
+    const std::vector<std::string> notice = {
+        indent + "╒" + repeat("═", 46) + "╕", inside(7, "FATAL ERROR opening file DOG.PIC"),
+        inside(9, "Please correct and try again."), inside(0, ""),
+        inside(8, "PRESS THE SPACE BAR TO CONTINUE"), indent + "╘" + repeat("═", 46) + "╛"};
     struct Row {
         const char *what;
         std::string term;  // empty: TERM unset
         std::string typed;
-        std::vector<std::string> rows;
+        std::vector<std::string> rows;  // whole rows the terminal shows at the end or at the notice
         int status;
     };
     const Row rows[] = {
-        {"TERM=dumb, the dialogue", "dumb", "cat.pic", {success.begin() + 3, success.begin() + 19}, 0},
-        {"TERM unset, the dialogue", "", "cat.pic", {success.begin() + 3, success.begin() + 19}, 0},
-        {"TERM=dumb, the failure notice",
-         "dumb",
-         "dog.pic",
-         {indent + "╒" + repeat("═", 46) + "╕", indent + inside(7, "FATAL ERROR opening file DOG.PIC"),
-          indent + inside(9, "Please correct and try again."), indent + inside(0, ""),
-          indent + inside(8, "PRESS THE SPACE BAR TO CONTINUE"), indent + "╘" + repeat("═", 46) + "╛"},
-         1},
+        {"TERM=dumb, a packed picture", "dumb", "cat.pic", dialogue, 0},
+        {"TERM unset, a packed picture", "", "cat.pic", dialogue, 0},
+        {"terminfo without cursor addressing", "glasstty", "cat.pic", dialogue, 0},
+        {"TERM=dumb, the failure notice", "dumb", "dog.pic", notice, 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        ScratchDir scratch;
+        Scratch scratch;
         scratch.write("cat.pic", second_worked_example());
         e2e::PtyOptions options;
         options.directory = scratch.dir.string();
@@ -111,16 +74,19 @@ TEST(PlainTerminalE2E, EachLineStartsInTheFirstColumn) {
         e2e::PtySession session(options);
         ASSERT_TRUE(session.started()) << session.error();
         ASSERT_TRUE(session.wait_for_output("File name is:")) << session.output();
+        // Typed with a slip, put right with Backspace: the line is written again in place.
+        session.send("x");
+        session.send(e2e::KEY_BACKSPACE);
         session.send(row.typed + "\r");
-        if (row.status == 1) {
-            ASSERT_TRUE(session.wait_for_text("PRESS THE SPACE BAR")) << session.screen().dump();
-            EXPECT_TRUE(shows_rows(session.screen(), row.rows)) << session.screen().dump();
-            session.send(" ");
-        }
+        ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &s) { return shows_rows(s, row.rows); }))
+            << session.screen().dump();
+        if (row.status == 1) session.send(" ");
         ASSERT_TRUE(session.wait_exit()) << session.output();
         EXPECT_EQ(session.exit_code(), row.status);
-        if (row.status == 0) EXPECT_TRUE(shows_rows(session.screen(), row.rows)) << session.screen().dump();
+        EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
         EXPECT_EQ(session.screen().cursor().column, 0) << session.screen().dump();
+        EXPECT_EQ(fs::exists(scratch.dir / "cat.QMG"), row.status == 0);
+        EXPECT_EQ(e2e::modes_difference(session.initial_modes(), session.terminal_modes()), "");
     }
 }
 
