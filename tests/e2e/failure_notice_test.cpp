@@ -50,11 +50,7 @@ struct QuimpRun {
         options.env["COLORTERM"] = "truecolor";
         // The line that tells the failure stays off the screen.
         options.capture_stderr = true;
-        if (full_disk) {
-            // No file may grow: every write fails as on a full disk.
-            options.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", options.program};
-            options.program = "/bin/sh";
-        }
+        if (full_disk) options = e2e::with_full_disk(options);
         session = std::make_unique<e2e::PtySession>(options);
     }
 };

@@ -99,14 +99,6 @@ TEST(PackingRunE2E, SuccessShowsTheDialogueAndWritesThePackedFile) {
     EXPECT_EQ(scratch.names(), (std::set<std::string>{"cat.pic", "cat.QMG"}));
 }
 
-// Runs build/quimp with files of at most `limit_bytes` and SIGXFSZ ignored:
-// a disk that is full.
-e2e::PtyOptions with_full_disk(e2e::PtyOptions options) {
-    options.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", options.program};
-    options.program = "/bin/sh";
-    return options;
-}
-
 struct FailureCase {
     const char *what;
     std::string typed;
@@ -142,7 +134,7 @@ TEST(PackingRunE2E, EachFailureEndsWithStatusOneAndChangesNoFile) {
         Scratch scratch;
         c.prepare(scratch);
         e2e::PtyOptions options = options_in(scratch);
-        if (c.full_disk) options = with_full_disk(options);
+        if (c.full_disk) options = e2e::with_full_disk(options);
         e2e::PtySession session(options);
         ASSERT_TRUE(session.started()) << session.error();
         ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();

@@ -107,13 +107,6 @@ TEST(StreamsE2E, EachStreamCarriesItsPart) {
     }
 }
 
-// Runs build/quimp with no file allowed to grow and SIGXFSZ ignored: a full disk.
-e2e::PtyOptions with_full_disk(e2e::PtyOptions options) {
-    options.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", options.program};
-    options.program = "/bin/sh";
-    return options;
-}
-
 // The failure, the name as it came (its case kept) and the system's reason.
 TEST(StreamsE2E, AFailureEndsWithOneLineOnStandardError) {
     const std::string long_name(5000, 'a');
@@ -167,7 +160,7 @@ TEST(StreamsE2E, AFailureEndsWithOneLineOnStandardError) {
         options.directory = scratch.dir.string();
         options.capture_stderr = true;
         if (row.piped) options.stdin_text = row.name + "\n";
-        if (row.full_disk) options = with_full_disk(options);
+        if (row.full_disk) options = e2e::with_full_disk(options);
         e2e::PtySession session(options);
         ASSERT_TRUE(session.started()) << session.error();
         if (!row.piped) {

@@ -278,6 +278,12 @@ void close_fd(int *fd) {
 
 }  // namespace
 
+PtyOptions with_full_disk(PtyOptions options) {
+    options.args.insert(options.args.begin(), {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", options.program});
+    options.program = "/bin/sh";
+    return options;
+}
+
 // ---- PtySession ------------------------------------------------------------
 
 PtySession::PtySession(const PtyOptions &options)

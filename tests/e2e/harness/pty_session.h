@@ -15,6 +15,7 @@
 //   options.directory = "/tmp/x";            // working directory of the program
 //   options.job_control = true;              // own process group, as under a shell:
 //                                            //   SIGTSTP then really stops it
+//   options = e2e::with_full_disk(options);  // every write fails as on a full disk
 //   e2e::PtySession session(options);
 //   ASSERT_TRUE(session.started()) << session.error();
 //
@@ -118,6 +119,10 @@ struct PtyOptions {
     bool capture_stdout = false;
     bool capture_stderr = false;
 };
+
+// The same run with no file allowed to grow and SIGXFSZ ignored (the program
+// under /bin/sh): every write fails as on a full disk.
+PtyOptions with_full_disk(PtyOptions options);
 
 class PtySession {
 public:
