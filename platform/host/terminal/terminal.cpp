@@ -49,29 +49,40 @@ struct Terminal::State {
 
     // A stop and resume or a resize leaves the terminal's contents unknown.
     void take_signals() {
-        if (TtySession::resumed()) {
-            tty.enter_raw();
-            if (renderer) renderer->invalidate();
-            if (plain) plain->invalidate();
-        }
+        if (TtySession::resumed()) forget_contents();
         if (TtySession::resized()) apply_size();
     }
+    void forget_contents() {
+        tty.enter_raw();
+        if (renderer) renderer->invalidate();
+        if (plain) plain->invalidate();
+    }
 
-    void draw() {
-        take_signals();
-        Frame frame;
-        static_assert(Frame::ROWS == SCREEN_ROWS && Frame::COLUMNS == SCREEN_COLUMNS, "one screen");
-        screen_cells(&frame.cells[0][0]);
-        Cursor at = cursor();
-        frame.cursor_row = at.row;
-        frame.cursor_column = at.column;
-        frame.monochrome = video_mode() == MONO_TEXT_MODE;
-        std::string out = plain ? plain->render(frame) : renderer->render(frame);
-        if (out.empty()) return;
-        // Ready before the frame goes out: a signal may come as soon as it shows.
-        if (renderer) TtySession::set_exit_position(renderer->exit_position());
-        last_frame = frame;
-        tty.write_all(out);
+    // `for_resume`: the program may now be unable to draw for long, so a
+    // resume shows this frame again by itself.
+    void draw(bool for_resume = false) {
+        for (;;) {
+            take_signals();
+            Frame frame;
+            static_assert(Frame::ROWS == SCREEN_ROWS && Frame::COLUMNS == SCREEN_COLUMNS, "one screen");
+            screen_cells(&frame.cells[0][0]);
+            Cursor at = cursor();
+            frame.cursor_row = at.row;
+            frame.cursor_column = at.column;
+            frame.monochrome = video_mode() == MONO_TEXT_MODE;
+            std::string out = plain ? plain->render(frame) : renderer->render(frame);
+            if (!out.empty()) last_frame = frame;
+            // Ready before the frame goes out: a signal may come as soon as it shows.
+            if (renderer && for_resume) TtySession::set_resume_redraw(renderer->redraw(last_frame));
+            if (!out.empty()) {
+                if (renderer) TtySession::set_exit_position(renderer->exit_position());
+                tty.write_all(out);
+            }
+            // A stop before that showed an older frame on resuming, and this
+            // one's changes may have gone out over it: all of it again.
+            if (!for_resume || !TtySession::resumed()) return;
+            forget_contents();
+        }
     }
 };
 
@@ -157,9 +168,8 @@ void Terminal::before_blocking() {
     if (!s.attached) return;
     // A file that blocks is no key read: Ctrl+C ends the program, Ctrl+Z suspends it.
     s.tty.set_reading_keys(false);
-    s.draw();
     // Only a stop now finds the program unable to redraw at once when it resumes.
-    if (s.renderer) TtySession::set_resume_redraw(s.renderer->redraw(s.last_frame));
+    s.draw(true);
 }
 
 void Terminal::bell() {
