@@ -70,10 +70,10 @@ int16_t file_open_read(const char *name, int16_t *file) {
         // A FIFO here was put in place since: refused rather than read as empty.
         readable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     }
-    errno = readable ? (fd <= INT16_MAX ? 0 : EMFILE) : 0;
     int flags = readable && fd <= INT16_MAX ? fcntl(fd, F_GETFL) : -1;
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        int error = errno;
+        // A file of the wrong kind failed no call: its kind is the reason.
+        int error = !readable ? 0 : fd > INT16_MAX ? EMFILE : errno;
         close(fd);
         return cannot_open(path, error);
     }
