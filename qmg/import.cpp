@@ -51,18 +51,23 @@ std::string import_one(const std::string &image, const std::string &output, bool
     } catch (const std::bad_alloc &) {
         return "not enough memory";
     }
-    std::string error;
-    if (!write_output_file(output, picture.file, error)) return output + ": " + error;
+    std::string error, failure;
+    bool in_place = false;
+    if (!write_output_file(output, picture.file, error, &in_place)) {
+        // A picture in place whose folder was not flushed still gets its packed file.
+        if (!in_place) return output + ": " + error;
+        failure = output + ": " + error;
+    }
     chosen = output + " (palette " + std::to_string(picture.picture.palette) + ", background " +
              std::to_string(picture.picture.background) + ")";
     if (packed) {
         std::vector<uint8_t> bytes(PACKED_FILE_MAX);
         bytes.resize(pack_picture(picture.file.data(), bytes.data()));
         std::string name = packed_name(output);
-        if (!write_output_file(name, bytes, error)) return name + ": " + error;
+        if (!write_output_file(name, bytes, error)) return (failure.empty() ? "" : failure + "; ") + name + ": " + error;
         chosen += " and " + name;
     }
-    return {};
+    return failure;
 }
 
 // "auto" or a number in 0..last.

@@ -1,7 +1,7 @@
 // qmg: see, check, unpack and pack PC Paint pictures and packed picture files.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
+#include <signal.h>
 #include <iostream>
 
 #include "platform/host/files/safe_replace.h"
@@ -15,8 +15,21 @@ namespace {
 void end_on_signal(int number)
 {
     host::remove_pending_temp_file();
-    std::signal(number, SIG_DFL);
-    std::raise(number);
+    signal(number, SIG_DFL);
+    raise(number);  // SA_NODEFER: delivered at once, with the default action
+}
+
+void install_ending_handler(int number)
+{
+    // A signal ignored by whoever started qmg (nohup) stays ignored.
+    struct sigaction old {};
+    if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action {};
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NODEFER;
+    sigaction(number, &action, nullptr);
 }
 
 }  // namespace
@@ -24,7 +37,7 @@ void end_on_signal(int number)
 int main(int argc, char **argv)
 {
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        std::signal(number, end_on_signal);
+        install_ending_handler(number);
 
     CLI::App app{"qmg: see, check, unpack, batch-pack and import PC Paint pictures (.PIC) and packed pictures (.QMG)",
                  "qmg"};

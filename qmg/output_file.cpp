@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <map>
 
 #include "pack/output_name.h"
@@ -10,19 +11,24 @@
 
 namespace qmg {
 
-std::string replace_failure(host::ReplaceResult result)
+std::string replace_failure(host::ReplaceResult result, int folder_error)
 {
+    if (result == host::ReplaceResult::folder_not_flushed)
+        return std::string("written, but its folder could not be flushed to disk: ") + std::strerror(folder_error);
     if (result == host::ReplaceResult::cannot_create)
         return "cannot be written (not a writable regular file, or no file can be made beside it)";
     return "not all of it reached the disk; nothing was changed";
 }
 
-bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
+bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error, bool *in_place)
 {
-    host::ReplaceResult result = host::replace_file(path.c_str(), bytes.data(), bytes.size());
+    int folder_error = 0;
+    host::ReplaceResult result = host::replace_file(path.c_str(), bytes.data(), bytes.size(), &folder_error);
+    if (in_place)
+        *in_place = result == host::ReplaceResult::replaced || result == host::ReplaceResult::folder_not_flushed;
     if (result == host::ReplaceResult::replaced)
         return true;
-    error = replace_failure(result);
+    error = replace_failure(result, folder_error);
     return false;
 }
 

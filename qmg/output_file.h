@@ -9,12 +9,16 @@
 
 namespace qmg {
 
-// Why a replacement failed, as a message.
-std::string replace_failure(host::ReplaceResult result);
+// Why a replacement failed, as a message; `folder_error` is the errno value
+// of a folder that could not be flushed.
+std::string replace_failure(host::ReplaceResult result, int folder_error = 0);
 
 // Writes `bytes` as the file `path`, replacing an older one only once the new
-// one is complete on disk. False with the reason in `error`; then `path` is as it was.
-bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
+// one is complete on disk. False with the reason in `error`; then `path` is as
+// it was, unless `*in_place` says the file is written but its folder could not
+// be flushed (still a failure of the run).
+bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error,
+                       bool *in_place = nullptr);
 
 // The name quimp writes for the picture `path`: its extension made .QMG.
 std::string packed_name(const std::string &path);

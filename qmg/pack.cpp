@@ -67,16 +67,21 @@ int pack(const PackOptions &options)
         host::ReplaceBatch files;
         std::vector<std::size_t> index;
     };
-    auto report = [&](Batch &batch, const std::vector<host::ReplaceResult> &results) {
+    struct Committed {
+        std::vector<host::ReplaceResult> results;
+        std::vector<int> folder_errors;
+    };
+    auto report = [&](Batch &batch, const Committed &committed) {
         for (std::size_t k = 0; k < batch.count; ++k) {
             std::size_t i = batch.start + k;
-            if (batch.index[k] != SIZE_MAX && results[batch.index[k]] != host::ReplaceResult::replaced)
-                failures[i] = outputs[i] + ": " + replace_failure(results[batch.index[k]]);
+            std::size_t at = batch.index[k];
+            if (at != SIZE_MAX && committed.results[at] != host::ReplaceResult::replaced)
+                failures[i] = outputs[i] + ": " + replace_failure(committed.results[at], committed.folder_errors[at]);
             progress.done(failures[i].empty() ? failures[i] : "qmg pack: " + files[i] + ": " + failures[i]);
         }
     };
     std::unique_ptr<Batch> committing;
-    std::future<std::vector<host::ReplaceResult>> committed;
+    std::future<Committed> committed;
     for (std::size_t start = 0; start < files.size(); start += BATCH_FILES) {
         auto batch = std::make_unique<Batch>();
         batch->start = start;
@@ -90,7 +95,11 @@ int pack(const PackOptions &options)
         if (committing)
             report(*committing, committed.get());
         committing = std::move(batch);
-        committed = std::async(std::launch::async, [b = committing.get()] { return b->files.commit(); });
+        committed = std::async(std::launch::async, [b = committing.get()] {
+            Committed done;
+            done.results = b->files.commit(&done.folder_errors);
+            return done;
+        });
     }
     if (committing)
         report(*committing, committed.get());

@@ -13,12 +13,20 @@ constexpr unsigned char DELETE = 0x7F;
 
 std::string failure;
 std::vector<std::string> end_lines;
+bool warned = false;
 
 }  // namespace
 
 void note_failure(std::string line) { failure = std::move(line); }
 
 void note_end_line(std::string line) { end_lines.push_back(std::move(line)); }
+
+void note_warning(std::string line) {
+    warned = true;
+    note_end_line(std::move(line));
+}
+
+bool warning_noted() { return warned; }
 
 void write_end_lines(bool failed) {
     if (failed && !failure.empty()) std::fprintf(stderr, "quimp: %s\n", failure.c_str());
@@ -30,6 +38,7 @@ void write_end_lines(bool failed) {
 void forget_end_lines() {
     failure.clear();
     end_lines.clear();
+    warned = false;
 }
 
 std::string quoted_name(std::string_view name) {

@@ -16,6 +16,12 @@ namespace host {
 void note_failure(std::string line);
 // A line for the end of the run whatever its outcome, after any noted before.
 void note_end_line(std::string line);
+// A line for the end of a run whose work is done but not all well (a file
+// written but not known to be on disk): written whatever the outcome, and
+// the run's status is then 1 all the same.
+void note_warning(std::string line);
+// Whether a warning was noted since the lines were last forgotten.
+bool warning_noted();
 // Writes each line noted as "quimp: LINE" to standard error, the failure
 // (when `failed`) first, and forgets them.
 void write_end_lines(bool failed);

@@ -86,7 +86,10 @@ int main(int argc, char **argv) {
     status = quimp_main();
     std::fflush(stdout);
     terminal.finish();
+    bool failed = status != 0;
+    // A run that did its work but not all well must not look so to a script.
+    if (host::warning_noted()) status = FAILURE_STATUS;
     // Below the last screen, where a shell user reads it.
-    host::write_end_lines(status != 0);
+    host::write_end_lines(failed);
     return status;
 }

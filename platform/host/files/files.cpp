@@ -113,10 +113,17 @@ int16_t file_replace(const char *name, const void *bytes, uint16_t length) {
     std::string path = host_name(name);
     // Zero first: where the replacement fails without a call that failed, the reason is ours to find.
     errno = 0;
-    host::ReplaceResult result = host::replace_file(path.c_str(), bytes, length);
+    int folder_error = 0;
+    host::ReplaceResult result = host::replace_file(path.c_str(), bytes, length, &folder_error);
     int error = errno;
     switch (result) {
     case host::ReplaceResult::replaced:
+        return FILE_OK;
+    case host::ReplaceResult::folder_not_flushed:
+        // The file is written and in place: the screen says so as after any
+        // written file, and the line after it says what is not known.
+        host::note_warning(host::quoted_name(path) + " is written, but its folder could not be flushed to disk: " +
+                           std::strerror(folder_error));
         return FILE_OK;
     case host::ReplaceResult::cannot_create:
         note("cannot create", path, error != 0 ? std::strerror(error) : kind_reason(path, true));
