@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -133,17 +134,79 @@ TEST(SafeReplace, AReplacedFileKeepsItsModeANewOneTakesTheUmask) {
     fs::remove_all(dir);
 }
 
+// The exit status of `run` in a child process, as `uid` when that is not
+// who we are (root only). The process ends after remove_pending_temp_file.
+int in_child(const std::function<int()> &run, uid_t uid = geteuid()) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (uid != geteuid() && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(100);
+        _exit(run());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(SafeReplace, NoTemporaryFileToRemoveOutsideAReplacement) {
     char pattern[] = "/tmp/quimp-replace-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fs::path dir = pattern;
     fs::path target = dir / "out.QMG";
-    ASSERT_EQ(host::replace_file(target.c_str(), NEW_BYTES, 3), ReplaceResult::replaced);
-    // The name of the finished replacement's temporary file is taken again.
-    write_text(dir / "out.QM~", "somebody's");
-    host::remove_pending_temp_file();
+    EXPECT_EQ(in_child([&] {
+                  int result = int(host::replace_file(target.c_str(), NEW_BYTES, 3));
+                  // The name of the finished replacement's temporary file is taken again.
+                  write_text(dir / "out.QM~", "somebody's");
+                  host::remove_pending_temp_file();
+                  return result;
+              }),
+              int(ReplaceResult::replaced));
     EXPECT_EQ(read_text(dir / "out.QM~"), "somebody's");
     fs::remove_all(dir);
+}
+
+// Read-only is what the mode bits say: root, who may write anything, leaves a
+// file that nobody may write as it is; anyone else goes by their own access.
+TEST(SafeReplace, AFileNobodyMayWriteIsReadOnlyForRootToo) {
+    constexpr uid_t NOBODY = 65534;
+    struct ModeCase {
+        mode_t mode;
+        ReplaceResult as_root, as_owner;
+    };
+    const ReplaceResult replaced = ReplaceResult::replaced, refused = ReplaceResult::cannot_create;
+    const ModeCase cases[] = {
+        {0444, refused, refused},  {0400, refused, refused},   {0000, refused, refused},
+        {0555, refused, refused},  {0644, replaced, replaced}, {0200, replaced, replaced},
+        {0464, replaced, refused}, {0446, replaced, refused},
+    };
+    const bool root = geteuid() == 0;
+    for (const ModeCase &c : cases) {
+        for (bool as_root : {true, false}) {
+            if (as_root && !root) continue;
+            SCOPED_TRACE(std::to_string(c.mode) + (as_root ? " as root" : " as the owner"));
+            char pattern[] = "/tmp/quimp-replace-XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            fs::path dir = pattern;
+            fs::path target = dir / "r.QMG";
+            write_text(target, "old");
+            ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+            uid_t owner = geteuid();
+            if (!as_root && root) {
+                // The owner is an ordinary user, in a folder of its own.
+                owner = NOBODY;
+                ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
+                ASSERT_EQ(chown(target.c_str(), NOBODY, NOBODY), 0);
+            }
+            ReplaceResult expected = as_root ? c.as_root : c.as_owner;
+            EXPECT_EQ(in_child([&] { return int(host::replace_file(target.c_str(), NEW_BYTES, 3)); }, owner),
+                      int(expected));
+            EXPECT_EQ(read_text(target), expected == replaced ? "the" : "old");
+            struct stat st {};
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.mode);
+            EXPECT_EQ(listing(dir), std::set<std::string>{"r.QMG"});
+            fs::remove_all(dir);
+        }
+    }
 }
 
 }  // namespace
