@@ -137,7 +137,7 @@ TEST_P(PackInjected, EndsBySignalWithNoTemporaryFileLeft) {
     std::vector<std::string> args = write_pictures(scratch, PICTURES);
     // The shell writes its process number, then becomes qmg under strace.
     std::string pid_file = pid_dir.path("qmg.pid");
-    std::vector<std::string> words = {STRACE_PROGRAM, "-f", "-qq", "-o", "/dev/null"};
+    std::vector<std::string> words = {STRACE_PROGRAM, "-f", "--quiet=all", "-o", "/dev/null"};
     for (std::string option : c.strace) {
         if (option.rfind("{dir}", 0) == 0) option.replace(0, 5, scratch.dir.string());
         words.push_back(option);
@@ -152,8 +152,8 @@ TEST_P(PackInjected, EndsBySignalWithNoTemporaryFileLeft) {
     ASSERT_TRUE(session.started()) << session.error();
     if (!c.temporary.empty()) {
         ASSERT_TRUE(session.wait_until([&](const e2e::VtermScreen &) { return scratch.exists(c.temporary); }, 20000));
-        pid_t pid = std::stoi(std::string(pid_dir.read("qmg.pid").begin(), pid_dir.read("qmg.pid").end()));
-        kill(pid, SIGTERM);
+        Bytes pid = pid_dir.read("qmg.pid");
+        kill(std::stoi(std::string(pid.begin(), pid.end())), SIGTERM);
     }
     ASSERT_TRUE(session.wait_exit(20000)) << session.screen().dump();
     EXPECT_EQ(session.exit_signal(), SIGTERM) << session.screen().dump();
@@ -224,7 +224,7 @@ TEST_P(FolderFlush, IsReportedWithTheFileInPlace) {
     std::set<std::string> before = names_in(scratch);
     e2e::PtyOptions options;
     options.program = STRACE_PROGRAM;
-    options.args = {"-f", "-qq", "-o", "/dev/null", "-P", ".", "-e", "trace=openat,fsync", "-e", "inject=" + c.fault,
+    options.args = {"-f", "--quiet=all", "-o", "/dev/null", "-P", ".", "-e", "trace=openat,fsync", "-e", "inject=" + c.fault,
                     QMG_PROGRAM};
     options.args.insert(options.args.end(), c.qmg.begin(), c.qmg.end());
     options.directory = scratch.dir.string();
