@@ -40,7 +40,8 @@ constexpr const char USAGE[] =
     "Exit status:\n"
     "  0  the packed file was written\n"
     "  1  a failure: the picture could not be read or the packed file written,\n"
-    "     or the terminal is too small or cannot be set up\n"
+    "     or the terminal is too small or cannot be set up; also when the packed\n"
+    "     file is written but its folder could not be flushed to disk\n"
     "  2  an unknown command-line argument\n";
 
 }  // namespace
