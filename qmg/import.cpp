@@ -64,7 +64,8 @@ std::string import_one(const std::string &image, const std::string &output, bool
         std::vector<uint8_t> bytes(PACKED_FILE_MAX);
         bytes.resize(pack_picture(picture.file.data(), bytes.data()));
         std::string name = packed_name(output);
-        if (!write_output_file(name, bytes, error)) return (failure.empty() ? "" : failure + "; ") + name + ": " + error;
+        if (!write_output_file(name, bytes, error))
+            return (failure.empty() ? "" : failure + "; ") + name + ": " + error;
         chosen += " and " + name;
     }
     return failure;

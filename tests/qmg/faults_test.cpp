@@ -87,7 +87,8 @@ bool wait_for_temporary_files(int watch, pid_t pid, int count) {
             if (event->len > 0 && is_temporary(event->name)) --count;
             at += sizeof(inotify_event) + event->len;
         }
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        siginfo_t ended{};
+        if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) return false;
     }
     return true;
 }
@@ -114,7 +115,10 @@ TEST(PackFaults, ASignalAtAnyMomentLeavesNoTemporaryFile) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         close(watch);
-        if (reached) EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        // Ended by the signal, or done just before it came.
+        EXPECT_TRUE(reached);
+        bool by_signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+        EXPECT_TRUE(by_signal || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
         expect_nothing_partial(scratch, PICTURES);
         remove_packed(scratch);
     }
@@ -125,6 +129,8 @@ struct InjectedCase {
     std::vector<std::string> strace;  // the options that pick the call and the fault
     std::string temporary;            // for a signal from outside: sent once this file exists
 };
+
+void PrintTo(const InjectedCase &c, std::ostream *os) { *os << c.name; }
 
 class PackInjected : public testing::TestWithParam<InjectedCase> {};
 
@@ -211,6 +217,8 @@ std::vector<FolderCase> folder_cases() {
     };
 }
 
+void PrintTo(const FolderCase &c, std::ostream *os) { *os << c.name; }
+
 class FolderFlush : public testing::TestWithParam<FolderCase> {};
 
 // The rename has put the file in place, but the folder could not be flushed:
@@ -224,8 +232,8 @@ TEST_P(FolderFlush, IsReportedWithTheFileInPlace) {
     std::set<std::string> before = names_in(scratch);
     e2e::PtyOptions options;
     options.program = STRACE_PROGRAM;
-    options.args = {"-f", "--quiet=all", "-o", "/dev/null", "-P", ".", "-e", "trace=openat,fsync", "-e", "inject=" + c.fault,
-                    QMG_PROGRAM};
+    options.args = {"-f", "--quiet=all", "-o", "/dev/null", "-P", ".", "-e", "trace=openat,fsync",
+                    "-e", "inject=" + c.fault, QMG_PROGRAM};
     options.args.insert(options.args.end(), c.qmg.begin(), c.qmg.end());
     options.directory = scratch.dir.string();
     e2e::DetachedResult run = e2e::run_detached(options, 60000);
