@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FolderCase {
     const char *name;
-    std::vector<std::string> qmg;  // in a folder holding cat.PIC and cat.QMG
+    std::vector<std::string> qmg;  // in a folder holding dog.PIC, cat.QMG and art.png
     std::string fault;              // strace's -e inject= for the calls on the folder
     int status;
     std::string message;            // on standard error; "" for none
