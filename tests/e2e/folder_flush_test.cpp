@@ -44,6 +44,8 @@ TEST(FolderFlushE2E, AFolderNotFlushedIsSaidAfterTheScreen) {
         options.program = STRACE_PROGRAM;
         options.directory = scratch.dir.string();
         options.capture_stderr = true;
+        // The leak check of a sanitized build cannot run under ptrace.
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";
         e2e::PtySession session(options);
         ASSERT_TRUE(session.started()) << session.error();
         ASSERT_TRUE(session.wait_for_text("File name is:")) << session.screen().dump();

@@ -235,6 +235,8 @@ TEST_P(FolderFlush, IsReportedWithTheFileInPlace) {
     options.args = {"-f", "--quiet=all", "-o", "/dev/null", "-P", ".", "-e", "trace=openat,fsync",
                     "-e", "inject=" + c.fault, QMG_PROGRAM};
     options.args.insert(options.args.end(), c.qmg.begin(), c.qmg.end());
+    // The leak check of a sanitized build cannot run under ptrace.
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
     options.directory = scratch.dir.string();
     e2e::DetachedResult run = e2e::run_detached(options, 60000);
     EXPECT_EQ(run.exit_code, c.status) << run.stderr_text;
