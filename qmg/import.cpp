@@ -106,8 +106,10 @@ int run(const ImportCommand &command)
         std::string chosen;
         std::string failure =
             refused[i].empty() ? import_one(images[i], outputs[i], command.packed, options, chosen) : refused[i];
-        progress.done(failure.empty() ? failure : "qmg import: " + images[i] + ": " + failure);
-        if (failure.empty() && images.size() == 1) std::cout << images[i] << ": " << chosen << "\n";
+        if (failure.empty())
+            progress.done("", images[i] + ": " + chosen);
+        else
+            progress.done("qmg import: " + images[i] + ": " + failure);
     });
     progress.finish();
     return progress.failed() ? EXIT_FAILED : EXIT_OK;

@@ -67,17 +67,6 @@ TEST(Arguments, HelpAndVersion) {
     }
 }
 
-// build/qmg with `args` and its standard output on `out` (a file name for the shell).
-QmgResult run_qmg_with_output(const ScratchDir &scratch, const std::vector<std::string> &args, const char *out) {
-    e2e::PtyOptions options;
-    options.program = "/bin/sh";
-    options.args = {"-c", std::string("exec \"$0\" \"$@\" >") + out, QMG_PROGRAM};
-    options.args.insert(options.args.end(), args.begin(), args.end());
-    options.directory = scratch.dir.string();
-    e2e::DetachedResult result = e2e::run_detached(options, 60000);
-    return {result.timed_out ? -1 : result.exit_code, result.stdout_text, result.stderr_text};
-}
-
 struct OutputCase {
     const char *name;
     std::vector<std::string> args;
@@ -89,7 +78,7 @@ TEST_P(LostReport, FailsWithAMessage) {
     ScratchDir scratch;
     scratch.write("a.PIC", test_picture(3));
     test::write_png(scratch.path("a.png"), 8, 8, test::plain_image(8, 8, {200, 0, 0}));
-    QmgResult run = run_qmg_with_output(scratch, GetParam().args, "/dev/full");
+    QmgResult run = run_qmg_redirected(scratch, GetParam().args, ">/dev/full");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.substr(run.err.find("qmg: cannot")),
               "qmg: cannot write standard output: No space left on device\n");
@@ -108,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LostOutput, NothingWrittenIsNothingLost) {
     ScratchDir scratch;
     scratch.write("a.PIC", test_picture(3));
-    for (const char *out : {"/dev/full", "&-"}) {
+    for (const char *out : {">/dev/full", ">&-"}) {
         SCOPED_TRACE(out);
-        QmgResult run = run_qmg_with_output(scratch, {"pack", "a.PIC"}, out);
+        QmgResult run = run_qmg_redirected(scratch, {"pack", "a.PIC"}, out);
         EXPECT_EQ(run.exit_code, 0) << run.err;
     }
-    QmgResult closed = run_qmg_with_output(scratch, {"check", "a.PIC"}, "&-");
+    QmgResult closed = run_qmg_redirected(scratch, {"check", "a.PIC"}, ">&-");
     EXPECT_EQ(closed.exit_code, 1);
     EXPECT_NE(closed.err.find("qmg: cannot write standard output: Bad file descriptor"), std::string::npos)
         << closed.err;
