@@ -80,8 +80,11 @@ void Progress::done(const std::string &failure, const std::string &report)
     ++finished_;
     time_left_.advance(seconds(Clock::now()), finished_);
     // The last file shows the bar full; others wait for the clock.
-    if (failure.empty() && report.empty() && finished_ < total_)
+    if (failure.empty() && report.empty()) {
+        if (finished_ == total_)
+            draw();
         return;
+    }
     take_bar_away();
     if (!failure.empty()) {
         ++failed_;
