@@ -122,7 +122,7 @@ void add_import_command(CLI::App &app, int &status)
     auto command = std::make_shared<ImportCommand>();
     CLI::App *sub = app.add_subcommand("import", "Make each PNG or JPEG image into a picture, NAME.PIC beside it");
     sub->add_option("IMAGE", command->images, "images (PNG or JPEG)")->required();
-    sub->add_option("-o,--output", command->output, "the picture to write (one IMAGE only; default IMAGE.PIC)");
+    sub->add_option("-o,--output", command->output, "the picture to write (one IMAGE only; default NAME.PIC beside it)");
     sub->add_flag("--qmg", command->packed, "also write the packed picture, NAME.QMG beside the picture");
     sub->add_option("--palette", command->palette, "palette 0 to 5, or auto: the one that shows the image best")
         ->check(auto_or_number(PALETTE_COUNT - 1));
