@@ -68,9 +68,9 @@ CheckedBuffer *checked = nullptr;
 
 void check_standard_output()
 {
-    static CheckedBuffer buffer(STDOUT_FILENO);
-    checked = &buffer;
-    std::cout.rdbuf(&buffer);
+    // Never destroyed: the C++ library flushes std::cout after every static is gone.
+    checked = new CheckedBuffer(STDOUT_FILENO);
+    std::cout.rdbuf(checked);
     // On a terminal each report shows as it is made.
     if (isatty(STDOUT_FILENO) == 1)
         std::cout.setf(std::ios::unitbuf);
