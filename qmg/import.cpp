@@ -112,8 +112,10 @@ int run(const ImportCommand &command)
         std::string chosen;
         std::string failure =
             refused[i].empty() ? import_one(images[i], outputs[i], command.packed, options, chosen) : refused[i];
-        progress.done(failure.empty() ? failure : "qmg import: " + images[i] + ": " + failure);
-        if (failure.empty() && images.size() == 1) std::cout << images[i] << ": " << chosen << "\n";
+        if (failure.empty())
+            progress.done("", images[i] + ": " + chosen);
+        else
+            progress.done("qmg import: " + images[i] + ": " + failure);
     });
     progress.finish();
     return progress.failed() ? EXIT_FAILED : EXIT_OK;
@@ -126,7 +128,7 @@ void add_import_command(CLI::App &app, int &status)
     auto command = std::make_shared<ImportCommand>();
     CLI::App *sub = app.add_subcommand("import", "Make each PNG or JPEG image into a picture, NAME.PIC beside it");
     sub->add_option("IMAGE", command->images, "images (PNG or JPEG)")->required();
-    sub->add_option("-o,--output", command->output, "the picture to write (one IMAGE only; default IMAGE.PIC)");
+    sub->add_option("-o,--output", command->output, "the picture to write (one IMAGE only; default NAME.PIC beside it)");
     sub->add_flag("--qmg", command->packed, "also write the packed picture, NAME.QMG beside the picture");
     sub->add_option("--palette", command->palette, "palette 0 to 5, or auto: the one that shows the image best")
         ->check(auto_or_number(PALETTE_COUNT - 1));

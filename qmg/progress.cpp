@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
 namespace qmg {
 
 namespace {
 
-constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+// Often enough to look alive, seldom enough to cost nothing.
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(250);
 
 std::string duration_text(double seconds)
 {
@@ -33,39 +35,88 @@ int terminal_columns(std::FILE *stream)
 
 Progress::Progress(std::size_t total, std::string verb, std::FILE *stream)
     : stream_(stream), terminal_(isatty(fileno(stream)) == 1), verb_(std::move(verb)), total_(total),
-      start_(std::chrono::steady_clock::now()), drawn_(start_)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    draw(true);
-}
-
-void Progress::done(const std::string &failure)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++finished_;
-    if (!failure.empty()) {
-        ++failed_;
-        if (bar_shown_)
-            std::fputs("\r\x1b[K", stream_);
-        std::fprintf(stream_, "%s\n", failure.c_str());
-        bar_shown_ = false;
-    }
-    draw(!failure.empty() || finished_ == total_);
-}
-
-void Progress::draw(bool force)
+      start_(Clock::now()), time_left_(total, 0.0)
 {
     if (!terminal_)
         return;
-    auto now = std::chrono::steady_clock::now();
-    if (!force && now - drawn_ < REDRAW_INTERVAL)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        draw();
+    }
+    clock_ = std::thread([this] { redraw_on_clock(); });
+}
+
+Progress::~Progress()
+{
+    stop_clock();
+}
+
+void Progress::redraw_on_clock()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_.wait_for(lock, REDRAW_INTERVAL, [this] { return stopping_; }))
+        draw();
+}
+
+void Progress::stop_clock()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    if (clock_.joinable())
+        clock_.join();
+}
+
+double Progress::seconds(Clock::time_point at) const
+{
+    return std::chrono::duration<double>(at - start_).count();
+}
+
+void Progress::done(const std::string &failure, const std::string &report)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++finished_;
+    time_left_.advance(seconds(Clock::now()), finished_);
+    // The last file shows the bar full; others wait for the clock.
+    if (failure.empty() && report.empty()) {
+        if (finished_ == total_)
+            draw();
         return;
-    drawn_ = now;
-    double elapsed = std::chrono::duration<double>(now - start_).count();
-    double rate = elapsed > 0 ? finished_ / elapsed : 0;
-    std::string left = rate > 0 ? duration_text((total_ - finished_) / rate) : "-:--";
+    }
+    take_bar_away();
+    if (!failure.empty()) {
+        ++failed_;
+        std::fprintf(stream_, "%s\n", failure.c_str());
+    }
+    if (!report.empty()) {
+        std::cout << report << "\n";
+        // Before the bar comes back on the same terminal.
+        if (terminal_)
+            std::cout.flush();
+    }
+    if (terminal_ && !stopping_)
+        draw();
+}
+
+void Progress::take_bar_away()
+{
+    if (bar_shown_)
+        std::fputs("\r\x1b[K", stream_);
+    bar_shown_ = false;
+}
+
+void Progress::draw()
+{
+    if (!terminal_)
+        return;
+    double now = seconds(Clock::now());
+    double rate = time_left_.rate();
+    double left = time_left_.seconds_left(now);
+    std::string left_text = left >= 0 ? duration_text(left) : "-:--";
     char figures[96];
-    std::snprintf(figures, sizeof figures, " %zu/%zu  %.0f/s  %s left", finished_, total_, rate, left.c_str());
+    std::snprintf(figures, sizeof figures, " %zu/%zu  %.0f/s  %s left", finished_, total_, rate, left_text.c_str());
     int width = std::clamp(terminal_columns(stream_) - 3 - static_cast<int>(std::strlen(figures)), 0, 50);
     int filled = total_ > 0 ? static_cast<int>(width * finished_ / total_) : width;
     std::string bar = "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "]";
@@ -76,19 +127,19 @@ void Progress::draw(bool force)
 
 std::string Progress::summary() const
 {
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     char text[128];
     std::snprintf(text, sizeof text, "%s %zu of %zu files, %zu failed, in %.1f s", verb_.c_str(),
-                  finished_ - failed_, total_, failed_, elapsed);
+                  finished_ - failed_, total_, failed_, seconds(Clock::now()));
     return text;
 }
 
 void Progress::finish()
 {
+    stop_clock();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_shown_)
-        std::fputs("\r\x1b[K", stream_);
-    bar_shown_ = false;
+    take_bar_away();
+    // The reports come before the summary, wherever both go.
+    std::cout.flush();
     std::fprintf(stream_, "%s\n", summary().c_str());
     std::fflush(stream_);
 }

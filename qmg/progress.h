@@ -2,31 +2,42 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
+
+#include "qmg/time_left.h"
 
 namespace qmg {
 
 class Progress {
 public:
     // `verb` names what is done to each file ("packed"). The bar is drawn only
-    // when `stream` is a terminal.
+    // when `stream` is a terminal, and redrawn a few times a second.
     Progress(std::size_t total, std::string verb, std::FILE *stream = stderr);
     Progress(const Progress &) = delete;
     Progress &operator=(const Progress &) = delete;
+    ~Progress();
 
-    // One file is done; `failure` (empty when it went well) is printed above the bar.
-    // Safe to call from any thread.
-    void done(const std::string &failure = std::string());
+    // One file is done; `failure` (empty when it went well) is printed above the
+    // bar, `report` (if any) on standard output. Safe to call from any thread.
+    void done(const std::string &failure = std::string(), const std::string &report = std::string());
     // Takes the bar away and writes the summary line: "packed 9 of 10 files, 1 failed, in 0.4 s".
     void finish();
 
     std::size_t failed() const { return failed_; }
 
 private:
-    void draw(bool force);
+    using Clock = std::chrono::steady_clock;
+
+    void redraw_on_clock();
+    void stop_clock();
+    void take_bar_away();
+    void draw();
+    double seconds(Clock::time_point at) const;
     std::string summary() const;
 
     std::FILE *stream_;
@@ -35,10 +46,13 @@ private:
     std::size_t total_;
     std::size_t finished_ = 0;
     std::size_t failed_ = 0;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point drawn_;
+    Clock::time_point start_;
+    TimeLeft time_left_;
     bool bar_shown_ = false;
+    bool stopping_ = false;
     std::mutex mutex_;
+    std::condition_variable stop_;
+    std::thread clock_;
 };
 
 }  // namespace qmg

@@ -101,6 +101,32 @@ TEST(ImportCommand, NeverWritesOverTheImage) {
     }
 }
 
+// Each image gets a line with what was chosen for it, and the summary follows them all.
+TEST(ImportCommand, SeveralImagesReportEachThenTheSummary) {
+    ScratchDir scratch;
+    const char *names[] = {"red", "green", "blue"};
+    const qmg::Rgb8 colours[] = {{0xAA, 0, 0}, {0, 0xAA, 0}, {0, 0, 0xAA}};
+    std::vector<std::string> args = {"import", "-j", "3"};
+    for (int i = 0; i < 3; ++i) {
+        test::write_png(scratch.path(std::string(names[i]) + ".png"), 32, 24, test::plain_image(32, 24, colours[i]));
+        args.push_back(std::string(names[i]) + ".png");
+    }
+    QmgResult run = run_qmg_redirected(scratch, args, "2>&1");
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(run.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    std::set<std::string> reported(lines.begin(), lines.begin() + 3), expected;
+    for (const char *name : names) {
+        Bytes picture = scratch.read(std::string(name) + ".PIC");
+        expected.insert(std::string(name) + ".png: " + name + ".PIC (palette " + std::to_string(picture[8019]) +
+                        ", background " + std::to_string(picture[8020]) + ")");
+    }
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(lines[3].rfind("imported 3 of 3 files, 0 failed", 0), 0u) << run.out;
+}
+
 // A gradient, so that the image needs the search and the dither.
 std::vector<uint8_t> gradient(int w, int h, int blue) {
     std::vector<uint8_t> rgba(std::size_t(w) * h * 4);

@@ -31,6 +31,18 @@ inline QmgResult run_qmg(const ScratchDir &scratch, const std::vector<std::strin
     return {result.timed_out ? -1 : result.exit_code, result.stdout_text, result.stderr_text};
 }
 
+// build/qmg with `args` as a shell runs it with `redirections` (">/dev/full", "2>&1").
+inline QmgResult run_qmg_redirected(const ScratchDir &scratch, const std::vector<std::string> &args,
+                                    const std::string &redirections) {
+    e2e::PtyOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" \"$@\" " + redirections, QMG_PROGRAM};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.directory = scratch.dir.string();
+    e2e::DetachedResult result = e2e::run_detached(options, 60000);
+    return {result.timed_out ? -1 : result.exit_code, result.stdout_text, result.stderr_text};
+}
+
 // A table case's name as a GoogleTest name: its `name` with '_' for each
 // character other than a letter or digit.
 struct CaseName {

@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // QUIMP.COM once on DOSBox-X, headless, on a copy of a folder of pictures.
 //
+//   QUIMP_COM=FILE KEYFEED_COM=FILE DOSBOX_X_HELPERS=DIR \
 //   node tools/dosbox-x/quimp.js [--machine NAME] [--cputype TYPE] [--timeout SECONDS] FOLDER
 //
 // The name to type comes from standard input (asked for on a terminal). QUIMP
@@ -16,9 +17,9 @@ const path = require('path');
 const readline = require('readline');
 const { runOnDosboxX, describeScreen } = require('./run.js');
 
-const ROOT = path.join(__dirname, '..', '..');
-const QUIMP_DIR = process.env.QUIMP_COM_DIR || path.join(ROOT, 'build', 'dos');
-const PROGRAMS_DIR = path.join(ROOT, 'build', 'tests', 'dos', 'programs');
+// The programs, as tools/dosbox-run hands them over: this driver knows no build folder.
+const QUIMP_COM = process.env.QUIMP_COM ? path.resolve(process.env.QUIMP_COM) : '';
+const KEYFEED_COM = process.env.KEYFEED_COM ? path.resolve(process.env.KEYFEED_COM) : '';
 const FEEDER_FILES = ['KEYS.TXT', 'RESULT.TXT', 'SCREENS.BIN'];
 const COPY_SIZE = 4 + 80 * 25 * 2;
 const KEY_ENTER = 0x1C0D;
@@ -74,8 +75,10 @@ function files(dir, prefix = '') {
 
 async function main() {
   const options = parse(process.argv.slice(2));
-  if (!fs.existsSync(path.join(QUIMP_DIR, 'QUIMP.COM')) || !fs.existsSync(path.join(PROGRAMS_DIR, 'KEYFEED.COM')))
-    fail('QUIMP.COM or KEYFEED.COM is missing; build them with: cmake --workflow --preset default', 1);
+  for (const [name, file] of [['QUIMP_COM', QUIMP_COM], ['KEYFEED_COM', KEYFEED_COM]]) {
+    if (!file) fail(`${name} names no program (tools/dosbox-run hands it over)`, 1);
+    if (!fs.existsSync(file)) fail(`${file} is missing; build it with: cmake --workflow --preset default`, 1);
+  }
   if (!fs.statSync(options.folder, { throwIfNoEntry: false })?.isDirectory()) fail(`no folder ${options.folder}`, 1);
   const name = await typedName();
 
@@ -86,9 +89,9 @@ async function main() {
   fs.writeFileSync(path.join(drive, 'KEYS.TXT'), keysText(name));
 
   const result = await runOnDosboxX({
-    c: drive, mounts: [{ letter: 'D', dir: QUIMP_DIR }, { letter: 'E', dir: PROGRAMS_DIR }], floppy: null,
-    machine: options.machine, cputype: options.cputype, timeout: options.timeout,
-    commands: ['E:\\KEYFEED.COM D:\\QUIMP.COM'],
+    c: drive, mounts: [{ letter: 'D', dir: path.dirname(QUIMP_COM) }, { letter: 'E', dir: path.dirname(KEYFEED_COM) }],
+    floppy: null, machine: options.machine, cputype: options.cputype, timeout: options.timeout,
+    commands: [`E:\\${path.basename(KEYFEED_COM)} D:\\${path.basename(QUIMP_COM)}`],
   });
   if (!result.finished) {
     fs.rmSync(work, { recursive: true, force: true });
