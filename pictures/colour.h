@@ -56,16 +56,32 @@ inline float fast_cbrt(float x)
     return y;
 }
 
-// OKLab of a linear-light colour.
-inline Lab oklab(Linear c)
+// OKLab in two steps, each linear in its input: the cone response (LMS) of
+// a linear-light colour, and the Lab of the response's cube roots.
+inline Linear oklab_lms(Linear c)
 {
-    float l = fast_cbrt(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
-    float m = fast_cbrt(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
-    float s = fast_cbrt(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
+    return {0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b,
+            0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b,
+            0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b};
+}
+inline Lab oklab_of_roots(Linear roots)
+{
+    const float l = roots.r, m = roots.g, s = roots.b;
     return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
             1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
             0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
 }
+// The transpose of oklab_of_roots: how a gradient in Lab reaches the roots.
+inline Linear oklab_of_roots_transposed(Lab g)
+{
+    return {0.2104542553f * g.l + 1.9779984951f * g.a + 0.0259040371f * g.b,
+            0.7936177850f * g.l - 2.4285922050f * g.a + 0.7827717662f * g.b,
+            -0.0040720468f * g.l + 0.4505937099f * g.a - 0.8086757660f * g.b};
+}
+inline Linear lms_roots(Linear lms) { return {fast_cbrt(lms.r), fast_cbrt(lms.g), fast_cbrt(lms.b)}; }
+
+// OKLab of a linear-light colour.
+inline Lab oklab(Linear c) { return oklab_of_roots(lms_roots(oklab_lms(c))); }
 
 inline float lab_distance_squared(const Lab &x, const Lab &y)
 {

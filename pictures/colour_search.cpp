@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "pictures/geometry.h"
+#include "pictures/optimised_dither.h"
 #include "pictures/picture_error.h"
 #include "pictures/tasks.h"
 
@@ -14,14 +15,17 @@ namespace {
 // Every combination is first judged on a picture reduced 8 times, the best of
 // them again on larger ones, and the winner at half size is dithered at full
 // size: the error at a small size ranks the combinations nearly as the full
-// one does, at a small part of the cost.
+// one does, at a small part of the cost. The optimising dither is slow for
+// the early stages and changes the ranking of near ones: floyd judges those,
+// and the best few at half size are optimised at full size, the least error winning.
 struct Stage {
     int reduction;
     std::size_t kept;  // how many go on to the next stage
 };
 constexpr Stage stages[] = {{8, 12}, {4, 4}, {2, 1}, {1, 1}};
+constexpr std::size_t OPTIMISED_FINALISTS = 3;
 
-// A stage's work is a few milliseconds: more threads cost more to start than they save.
+// A reduced stage's work is a few milliseconds: more threads cost more to start than they save.
 constexpr int SEARCH_THREADS_MAX = 4;
 
 struct Candidate {
@@ -77,8 +81,15 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
         Candidate &c = candidates[i];
         const Judged &j = judged[std::find(backgrounds.begin(), backgrounds.end(), c.background) - backgrounds.begin()];
         PictureColours colours = palette_colours(c.palette, c.background);
-        c.values = dither(j.scene, colours, mode);
-        if (measure) c.error = picture_error(j.reference, c.values, layer.width, layer.height, colours);
+        if (mode == Dither::best) {
+            // The optimiser's bands share out the threads the finalists leave.
+            const int inner = std::max(1, threads / int(candidates.size()));
+            c.values = dither(j.scene, colours, Dither::floyd);
+            c.error = optimise_dither(j.scene, j.reference, colours, c.values, inner, inner > 1 ? run : run_in_turn);
+        } else {
+            c.values = dither(j.scene, colours, mode);
+            if (measure) c.error = picture_error(j.reference, c.values, layer.width, layer.height, colours);
+        }
     });
 }
 
@@ -102,16 +113,23 @@ DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, in
                 break;
             }
 
-    threads = std::min(threads, SEARCH_THREADS_MAX);
     const Layer full = make_layer(rgba, PICTURE_WIDTH, PICTURE_HEIGHT);
+    const bool optimised = mode == Dither::best;
+    const auto by_error = [](const Candidate &x, const Candidate &y) { return x.error < y.error; };
     for (const Stage &stage : stages) {
-        if (stage.reduction > 1 && candidates.size() <= stage.kept) continue;  // nothing to rule out
         const bool last = stage.reduction == 1;
-        judge(last ? full : reduce_layer(full, stage.reduction), candidates, mode, threads, run, !last);
-        if (last) break;
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate &x, const Candidate &y) { return x.error < y.error; });
-        candidates.resize(std::min(candidates.size(), stage.kept));
+        const std::size_t kept = optimised && stage.reduction == 2 ? OPTIMISED_FINALISTS : stage.kept;
+        if (!last && candidates.size() <= kept) continue;  // nothing to rule out
+        if (last) {
+            // The optimiser is the work that threads pay for; it measures its finalists as it goes.
+            judge(full, candidates, mode, threads, run, optimised);
+            std::stable_sort(candidates.begin(), candidates.end(), by_error);
+            break;
+        }
+        judge(reduce_layer(full, stage.reduction), candidates, optimised ? Dither::floyd : mode,
+              std::min(threads, SEARCH_THREADS_MAX), run, true);
+        std::stable_sort(candidates.begin(), candidates.end(), by_error);
+        candidates.resize(kept);
     }
     Candidate &best = candidates.front();
     return {best.palette, best.background, std::move(best.values)};

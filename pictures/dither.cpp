@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "pictures/optimised_dither.h"
+#include "pictures/picture_error.h"
+
 namespace qmg {
 
 namespace {
@@ -149,11 +152,15 @@ void ordered(const Scene &scene, const Palette &palette, std::vector<uint8_t> &v
 
 }  // namespace
 
-std::vector<uint8_t> dither(const Scene &scene, const PictureColours &colours, Dither mode)
+std::vector<uint8_t> dither(const Scene &scene, const PictureColours &colours, Dither mode, int threads, RunTasks run)
 {
     Palette palette(colours);
     std::vector<uint8_t> values(scene.pixels.size());
     switch (mode) {
+    case Dither::best:
+        floyd_steinberg(scene, palette, values);
+        optimise_dither(scene, blurred_lab(scene.pixels, scene.width, scene.height), colours, values, threads, run);
+        break;
     case Dither::floyd: floyd_steinberg(scene, palette, values); break;
     case Dither::bayer: ordered(scene, palette, values); break;
     case Dither::none: nearest_colours(scene, palette, values); break;

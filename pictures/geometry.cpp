@@ -48,7 +48,10 @@ Placement place_image(int width, int height, Fit fit)
 std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads, RunTasks run)
 {
     constexpr int stride = PICTURE_WIDTH * 4;
+    // The bars are black, as a film is shown on a screen of another shape:
+    // they are part of the scene, and come out in the colour nearest black.
     std::vector<uint8_t> picture(std::size_t(stride) * PICTURE_HEIGHT, 0);
+    for (std::size_t i = 3; i < picture.size(); i += 4) picture[i] = 255;
     const Placement p = place_image(image.width, image.height, fit);
     // Bands of rows, scaled side by side; always the same bands, so the
     // picture does not depend on the number of threads.

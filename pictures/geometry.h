@@ -14,7 +14,7 @@ namespace qmg {
 constexpr double PIXEL_ASPECT = 1.2;
 
 enum class Fit {
-    fit,   // the whole image, with bars of background colour
+    fit,   // the whole image, with black bars
     fill,  // the centre of the image, cropped to fill the screen
 };
 
@@ -31,7 +31,7 @@ bool is_native_size(int width, int height);
 Placement place_image(int width, int height, Fit fit);
 
 // The picture's pixels, 8-bit sRGB and straight alpha: an area average in
-// linear light of the image's pixels under each. Alpha is 0 in the bars.
+// linear light of the image's pixels under each. The bars are opaque black.
 // Rows are scaled in bands, by `run` on up to `threads` threads.
 std::vector<uint8_t> scale_to_picture(const Image &image, Fit fit, int threads = 1, RunTasks run = run_in_turn);
 

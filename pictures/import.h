@@ -13,7 +13,7 @@ namespace qmg {
 struct ImportOptions {
     int palette = CHOOSE;     // 0 to 5
     int background = CHOOSE;  // 0 to 15
-    Dither dither = Dither::floyd;
+    Dither dither = DEFAULT_DITHER;
     Fit fit = Fit::fit;
     int threads = 1;  // for scaling and the colour search of this one image
     RunTasks run = run_in_turn;  // how those threads are had

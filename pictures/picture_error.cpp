@@ -8,7 +8,7 @@ namespace qmg {
 
 namespace {
 
-constexpr int RADIUS = 3;  // three sigmas
+constexpr int RADIUS = BLUR_RADIUS;
 
 struct Kernel {
     float weights[2 * RADIUS + 1];
@@ -66,6 +66,14 @@ std::vector<Linear> blurred(const std::vector<Linear> &pixels, int width, int he
 
 }  // namespace
 
+float blur_weight(int x, int u, int length)
+{
+    float sum = 0;
+    for (int k = -RADIUS; k <= RADIUS; ++k)
+        if (std::clamp(u + k, 0, length - 1) == x) sum += kernel.weights[k + RADIUS];
+    return sum;
+}
+
 std::vector<Lab> blurred_lab(const std::vector<Linear> &pixels, int width, int height)
 {
     std::vector<Linear> light = blurred(pixels, width, height);
@@ -95,16 +103,22 @@ std::vector<Lab> reference_lab(const BlurredLayer &blurred, Rgb8 background)
     return lab;
 }
 
-double picture_error(const std::vector<Lab> &reference, const std::vector<uint8_t> &values, int width, int height,
-                     const PictureColours &colours)
+std::vector<Linear> blurred_picture(const std::vector<uint8_t> &values, int width, int height,
+                                    const PictureColours &colours)
 {
     Linear linear[PICTURE_COLOURS];
     for (int i = 0; i < PICTURE_COLOURS; ++i) linear[i] = to_linear(colours[i]);
     std::vector<Linear> shown(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) shown[i] = linear[values[i] & 3];
-    std::vector<Lab> seen = blurred_lab(shown, width, height);
+    return blurred(shown, width, height);
+}
+
+double picture_error(const std::vector<Lab> &reference, const std::vector<uint8_t> &values, int width, int height,
+                     const PictureColours &colours)
+{
+    std::vector<Linear> seen = blurred_picture(values, width, height, colours);
     double sum = 0;
-    for (std::size_t i = 0; i < seen.size(); ++i) sum += std::sqrt(lab_distance_squared(seen[i], reference[i]));
+    for (std::size_t i = 0; i < seen.size(); ++i) sum += std::sqrt(lab_distance_squared(oklab(seen[i]), reference[i]));
     return seen.empty() ? 0 : sum / double(seen.size());
 }
 

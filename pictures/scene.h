@@ -19,7 +19,7 @@ struct Layer {
 struct Scene {
     int width = 0, height = 0;
     std::vector<Linear> pixels;
-    // Set where nothing of the image shows (a bar, a fully transparent pixel):
+    // Set where nothing of the image shows (a fully transparent pixel):
     // such a pixel is plain background and takes no dithering error.
     std::vector<uint8_t> fixed;
 };

@@ -22,7 +22,7 @@ struct ImportCommand {
     std::vector<std::string> images;
     std::string output;
     bool packed = false;
-    std::string palette = "auto", background = "auto", dither = "floyd";
+    std::string palette = "auto", background = "auto", dither = DITHER_NAMES[0].name;
     bool fit = false, fill = false;
     unsigned jobs = 0;
 };
@@ -96,7 +96,7 @@ int run(const ImportCommand &command)
     ImportOptions options;
     options.palette = command.palette == "auto" ? CHOOSE : std::stoi(command.palette);
     options.background = command.background == "auto" ? CHOOSE : std::stoi(command.background);
-    options.dither = command.dither == "bayer" ? Dither::bayer : command.dither == "none" ? Dither::none : Dither::floyd;
+    dither_named(command.dither.c_str(), options.dither);
     options.fit = command.fill ? Fit::fill : Fit::fit;
     const unsigned jobs = command.jobs ? command.jobs : default_jobs();
     options.threads = images.size() == 1 ? int(jobs) : 1;
@@ -135,8 +135,14 @@ void add_import_command(CLI::App &app, int &status)
     sub->add_option("--background", command->background,
                     "background colour 0 to 15, or auto: the one that shows the image best")
         ->check(auto_or_number(BACKGROUND_COUNT - 1));
-    sub->add_option("--dither", command->dither, "floyd (error diffusion), bayer (ordered 8x8) or none")
-        ->check(CLI::IsMember({"floyd", "bayer", "none"}));
+    std::string dithers;
+    std::vector<std::string> dither_names;
+    for (const DitherName &d : DITHER_NAMES) {
+        dithers += (dithers.empty() ? "" : "; ") + std::string(d.name) + ": " + d.description;
+        dither_names.push_back(d.name);
+    }
+    sub->add_option("--dither", command->dither, dithers + " (default " + DITHER_NAMES[0].name + ")")
+        ->check(CLI::IsMember(dither_names));
     CLI::Option *fit = sub->add_flag("--fit", command->fit, "keep the whole image, with bars of background (default)");
     sub->add_flag("--fill", command->fill, "fill the screen, cropping the image's centre")->excludes(fit);
     sub->add_option("-j,--jobs", command->jobs, "threads to work on (default: the number of cores)")

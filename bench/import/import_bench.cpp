@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import/reference_dither.h"
 #include "pictures/colour_search.h"
 #include "pictures/geometry.h"
 #include "pictures/picture_error.h"
@@ -32,7 +33,8 @@ extern char **environ;
 
 namespace {
 
-constexpr int RUNS = 3;  // each tool runs this often on each image; the fastest run counts
+constexpr int RUNS = 3;  // each tool runs this often on each image; the range of times is shown
+constexpr int REFERENCE_RESTARTS = 2;  // random starts of the reference optimiser, besides floyd's picture
 
 // The wall time of one run of `args`, output thrown away; negative when it failed.
 double run_seconds(const std::vector<std::string> &args)
@@ -52,17 +54,6 @@ double run_seconds(const std::vector<std::string> &args)
     posix_spawn_file_actions_destroy(&actions);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ok ? seconds : -1;
-}
-
-double fastest(const std::vector<std::string> &args)
-{
-    double best = 1e9;
-    for (int i = 0; i < RUNS; ++i) {
-        double s = run_seconds(args);
-        if (s < 0) return -1;
-        best = std::min(best, s);
-    }
-    return best;
 }
 
 std::string hex(qmg::Rgb8 c)
@@ -178,29 +169,58 @@ int make_images(const std::string &dir)
     return 0;
 }
 
-// ---- One image, both tools ------------------------------------------------
-
-struct Row {
-    double qmg_error, magick_error, qmg_seconds, magick_seconds;
-    double decode_seconds, scale_seconds, search_seconds;  // qmg import's steps, in this process
-};
+// ---- One image, every dither ----------------------------------------------
 
 double since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Wall times of RUNS runs: the fastest and the slowest.
+struct Range {
+    double low = 1e9, high = 0;
+    void add(double s) { low = std::min(low, s), high = std::max(high, s); }
+    std::string ms() const
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f-%.0f", low * 1000, high * 1000);
+        return text;
+    }
+};
+
+bool run_range(const std::vector<std::string> &args, Range &range)
+{
+    for (int i = 0; i < RUNS; ++i) {
+        double s = run_seconds(args);
+        if (s < 0) return false;
+        range.add(s);
+    }
+    return true;
+}
+
+struct Row {
+    double floyd, best, reference, bound, none, magick;  // errors
+    Range floyd_import, best_import, magick_run, best_one_thread, best_four_threads;
+    int width, height;
+    double decode_seconds, scale_seconds, search_seconds;  // qmg import's steps, in this process
+};
+
+// The share of the error above the bound, of what the nearest colour leaves above it.
+double left(double error, const Row &row) { return (error - row.bound) / (row.none - row.bound); }
+
 bool bench_image(const std::string &qmg, const std::string &work, const std::string &image, Row &row)
 {
     const std::string name = std::filesystem::path(image).stem().string();
     const std::string picture_path = work + "/" + name + ".PIC";
-    row.qmg_seconds = fastest({qmg, "import", image, "-o", picture_path});
     qmg::Picture picture;
     std::string error;
-    if (row.qmg_seconds < 0 || !qmg::load_picture(picture_path, picture, error)) {
+    if (!run_range({qmg, "import", image, "--dither", "floyd", "-o", picture_path}, row.floyd_import) ||
+        !run_range({qmg, "import", image, "--dither", "best", "-o", picture_path}, row.best_import) ||
+        !qmg::load_picture(picture_path, picture, error)) {
         std::fprintf(stderr, "%s: qmg import failed %s\n", image.c_str(), error.c_str());
         return false;
     }
+    // Every dither is judged in the colours best's search chose.
     const qmg::PictureColours colours = qmg::palette_colours(picture.palette, picture.background);
 
     // ImageMagick gets the same geometry, palette and background.
@@ -212,37 +232,67 @@ bool bench_image(const std::string &qmg, const std::string &work, const std::str
     auto start = std::chrono::steady_clock::now();
     qmg::Image source = qmg::read_image(image);
     row.decode_seconds = since(start);
+    row.width = source.width, row.height = source.height;
     start = std::chrono::steady_clock::now();
     std::vector<uint8_t> scaled = qmg::scale_to_picture(source, qmg::Fit::fit, int(qmg::default_jobs()), qmg::run_tasks);
     row.scale_seconds = since(start);
     start = std::chrono::steady_clock::now();
-    qmg::choose_colours(scaled, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, int(qmg::default_jobs()), qmg::run_tasks);
+    qmg::choose_colours(scaled, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::best, int(qmg::default_jobs()), qmg::run_tasks);
     row.search_seconds = since(start);
     qmg::Placement place = qmg::place_image(source.width, source.height, qmg::Fit::fit);
     const std::string magick_path = work + "/" + name + "-magick.png";
-    row.magick_seconds = fastest({"convert", image, "-background", hex(colours[0]), "-flatten", "-resize",
-                                  std::to_string(place.width) + "x" + std::to_string(place.height) + "!", "-extent",
-                                  "320x200-" + std::to_string(place.x) + "-" + std::to_string(place.y), "-dither",
-                                  "FloydSteinberg", "-remap", palette_path, magick_path});
-    if (row.magick_seconds < 0) {
+    // ImageMagick's bars are black, as qmg's are.
+    if (!run_range({"convert", image, "-background", hex(colours[0]), "-flatten", "-resize",
+                    std::to_string(place.width) + "x" + std::to_string(place.height) + "!", "-background", "black",
+                    "-extent", "320x200-" + std::to_string(place.x) + "-" + std::to_string(place.y), "-dither",
+                    "FloydSteinberg", "-remap", palette_path, magick_path},
+                   row.magick_run)) {
         std::fprintf(stderr, "%s: convert failed\n", image.c_str());
         return false;
     }
     qmg::Image magick = qmg::read_image(magick_path);
     if (magick.width != qmg::PICTURE_WIDTH || magick.height != qmg::PICTURE_HEIGHT) return false;
 
-    // The scene both are judged against: the image scaled in linear light over the background.
-    qmg::Layer layer = qmg::make_layer(scaled, qmg::PICTURE_WIDTH, qmg::PICTURE_HEIGHT);
-    qmg::Scene scene = qmg::compose_scene(layer, colours[0]);
-    std::vector<qmg::Lab> reference = qmg::blurred_lab(scene.pixels, scene.width, scene.height);
-    row.qmg_error = qmg::picture_error(reference, qmg::picture_values(picture), scene.width, scene.height, colours);
-    row.magick_error = qmg::picture_error(reference, values_of(magick, colours), scene.width, scene.height, colours);
-    std::printf("| %-28s | %9s | %d / %2d | %.4f | %.4f | %.2f | %6.1f | %6.1f | %.2f |\n", name.c_str(),
-                (std::to_string(source.width) + "x" + std::to_string(source.height)).c_str(), picture.palette,
-                picture.background, row.qmg_error, row.magick_error, row.qmg_error / row.magick_error,
-                row.qmg_seconds * 1000, row.magick_seconds * 1000, row.qmg_seconds / row.magick_seconds);
+    // The scene all are judged against: the image scaled in linear light over the background.
+    const qmg::Layer layer = qmg::make_layer(scaled, qmg::PICTURE_WIDTH, qmg::PICTURE_HEIGHT);
+    const qmg::Scene scene = qmg::compose_scene(layer, colours[0]);
+    const std::vector<qmg::Lab> reference = qmg::blurred_lab(scene.pixels, scene.width, scene.height);
+    auto error_of = [&](const std::vector<uint8_t> &values) {
+        return qmg::picture_error(reference, values, scene.width, scene.height, colours);
+    };
+    const std::vector<uint8_t> floyd = qmg::dither(scene, colours, qmg::Dither::floyd);
+    row.floyd = error_of(floyd);
+    row.best = error_of(qmg::picture_values(picture));
+    row.none = error_of(qmg::dither(scene, colours, qmg::Dither::none));
+    row.magick = error_of(values_of(magick, colours));
+    for (int i = 0; i < RUNS; ++i) {
+        start = std::chrono::steady_clock::now();
+        qmg::dither(scene, colours, qmg::Dither::best, 1, qmg::run_tasks);
+        row.best_one_thread.add(since(start));
+        start = std::chrono::steady_clock::now();
+        qmg::dither(scene, colours, qmg::Dither::best, 4, qmg::run_tasks);
+        row.best_four_threads.add(since(start));
+    }
+    std::vector<uint8_t> optimum;
+    row.reference = bench::reference_dither(scene, reference, colours, floyd, REFERENCE_RESTARTS, optimum);
+    row.bound = bench::error_bound(reference, colours);
+    std::printf("| %-26s | %9s | %d / %2d | %.4f | %.4f | %.4f | %.4f | %.4f | %.3f | %.3f | %.2f / %.2f / %.2f / "
+                "%.2f | %s | %s | %s | %s | %s |\n",
+                name.c_str(), (std::to_string(source.width) + "x" + std::to_string(source.height)).c_str(),
+                picture.palette, picture.background, row.floyd, row.best, row.reference, row.bound, row.magick,
+                row.best / row.floyd, row.best / row.reference, left(row.floyd, row), left(row.best, row),
+                left(row.reference, row), left(row.magick, row), row.best_one_thread.ms().c_str(),
+                row.best_four_threads.ms().c_str(), row.floyd_import.ms().c_str(), row.best_import.ms().c_str(),
+                row.magick_run.ms().c_str());
     std::fflush(stdout);
     return true;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace
@@ -254,27 +304,48 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: import_bench --make-images DIR | import_bench QMG WORK_DIR IMAGE...\n");
         return 2;
     }
-    std::printf("| image | size | palette / background | qmg error | ImageMagick error | error ratio | qmg ms | "
-                "ImageMagick ms | time ratio |\n|---|---|---|---|---|---|---|---|---|\n");
-    int images = 0, better = 0, faster = 0, failed = 0;
-    double qmg_total = 0, magick_total = 0, decode = 0, scale = 0, search = 0;
+    std::printf("| image | size | palette / background | floyd | best | reference | bound | ImageMagick | "
+                "best / floyd | best / reference | left: floyd / best / reference / ImageMagick | best 1 thread ms | "
+                "best 4 threads ms | import floyd ms | import best ms | ImageMagick ms |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::vector<Row> rows;
+    int failed = 0;
     for (int i = 3; i < argc; ++i) {
         Row row{};
-        if (!bench_image(argv[1], argv[2], argv[i], row)) {
+        if (bench_image(argv[1], argv[2], argv[i], row))
+            rows.push_back(row);
+        else
             ++failed;
-            continue;
-        }
-        ++images;
-        better += row.qmg_error < row.magick_error;
-        faster += row.qmg_seconds < row.magick_seconds;
-        qmg_total += row.qmg_seconds;
-        magick_total += row.magick_seconds;
-        decode += row.decode_seconds, scale += row.scale_seconds, search += row.search_seconds;
     }
-    std::printf("\n%d images: qmg import's error smaller on %d, faster on %d; total time %.2f s against %.2f s "
-                "(%.2f)%s\n",
-                images, better, faster, qmg_total, magick_total, qmg_total / magick_total,
-                failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
+    std::vector<double> to_floyd, to_reference, left_floyd, left_best, one_low, one_high, four_low, four_high;
+    int better = 0, near_reference = 0, hd = 0, hd_faster = 0;
+    double decode = 0, scale = 0, search = 0, best_total = 0, magick_total = 0;
+    for (const Row &row : rows) {
+        to_floyd.push_back(row.best / row.floyd);
+        to_reference.push_back(row.best / row.reference);
+        left_floyd.push_back(left(row.floyd, row));
+        left_best.push_back(left(row.best, row));
+        one_low.push_back(row.best_one_thread.low), one_high.push_back(row.best_one_thread.high);
+        four_low.push_back(row.best_four_threads.low), four_high.push_back(row.best_four_threads.high);
+        better += row.best < row.floyd;
+        near_reference += row.best <= row.reference * 1.03;
+        if (row.width == 1920 && row.height == 1080) ++hd, hd_faster += row.best_import.high < row.magick_run.low;
+        decode += row.decode_seconds, scale += row.scale_seconds, search += row.search_seconds;
+        best_total += row.best_import.low, magick_total += row.magick_run.low;
+    }
+    std::printf("\n%zu images%s. best's error: median %.3f of floyd's (%d images better), median %.3f of the "
+                "reference's (%d within 3%%).\n",
+                rows.size(), failed ? (", " + std::to_string(failed) + " failed").c_str() : "", median(to_floyd),
+                better, median(to_reference), near_reference);
+    std::printf("Of the error the nearest colour leaves above the bound, floyd leaves a median %.2f, best %.2f.\n",
+                median(left_floyd), median(left_best));
+    std::printf("best on one 320x200 picture, median over the images (fastest-slowest of %d runs): %.0f-%.0f ms on "
+                "1 thread, %.0f-%.0f ms on 4.\n",
+                RUNS, median(one_low) * 1000, median(one_high) * 1000, median(four_low) * 1000,
+                median(four_high) * 1000);
+    std::printf("qmg import with best, 1920x1080 images: slowest run faster than ImageMagick's fastest on %d of %d; "
+                "all images: %.2f s against ImageMagick's %.2f s (fastest runs).\n",
+                hd_faster, hd, best_total, magick_total);
     std::printf("qmg import's steps over all images, in one process: decoding %.0f ms, scaling %.0f ms, "
                 "colour search and dithering %.0f ms\n",
                 decode * 1000, scale * 1000, search * 1000);
