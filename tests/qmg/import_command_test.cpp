@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/picture_layout.h"
+#include "pictures/dither.h"
 #include "qmg/image_files.h"
 #include "qmg/qmg_run.h"
 
@@ -30,7 +31,8 @@ const RoundTrip round_trips[] = {
 
 TEST(ImportCommand, ViewThenImportGivesTheSamePackedFile) {
     for (const RoundTrip &c : round_trips)
-        for (const char *dither : {"floyd", "bayer", "none"}) {
+        for (const qmg::DitherName &mode : qmg::DITHER_NAMES) {
+            const char *dither = mode.name;
             SCOPED_TRACE(::testing::Message() << c.what << ", " << dither);
             ScratchDir scratch;
             scratch.write("cat.PIC", test_picture(c.palette * 16u + c.background + 1, c.palette, c.background));

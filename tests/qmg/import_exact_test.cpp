@@ -9,8 +9,6 @@
 
 namespace {
 
-using qmg::Dither;
-
 struct Combination {
     int palette, background;
 };
@@ -24,8 +22,6 @@ struct Size {
     int block_w, block_h;  // image pixels for one picture pixel
 };
 const Size sizes[] = {{"native 320x200", 1, 1}, {"native 640x400", 2, 2}, {"4:3 1600x1200", 5, 6}};
-
-const Dither modes[] = {Dither::floyd, Dither::bayer, Dither::none};
 
 int holders(const qmg::PictureColours &colours)
 {
@@ -52,13 +48,13 @@ TEST(ImportExact, EveryPaletteSizeAndModeGivesThePictureBack)
             std::string path = dir.path("exact.png");
             test::write_png(path, 320 * size.block_w, 200 * size.block_h,
                             test::draw_values(values, colours, size.block_w, size.block_h));
-            for (Dither mode : modes)
+            for (const qmg::DitherName &mode : qmg::DITHER_NAMES)
                 for (bool choose : {false, true}) {
                     SCOPED_TRACE(::testing::Message() << "palette " << combination.palette << ", background "
-                                                      << combination.background << ", " << size.what << ", mode "
-                                                      << int(mode) << (choose ? ", auto" : ", given"));
+                                                      << combination.background << ", " << size.what << ", "
+                                                      << mode.name << (choose ? ", auto" : ", given"));
                     qmg::ImportOptions options;
-                    options.dither = mode;
+                    options.dither = mode.mode;
                     if (!choose) options.palette = combination.palette, options.background = combination.background;
                     qmg::ImportedPicture result = qmg::import_image(path, options);
                     EXPECT_EQ(result.picture.palette, combination.palette);

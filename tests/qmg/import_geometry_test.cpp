@@ -22,20 +22,26 @@ qmg::ImportedPicture import_png(const std::string &path, Fit fit, Dither mode = 
     return qmg::import_image(path, options);
 }
 
-// The picture holds `inside` in the rectangle and `outside` around it.
+// The picture holds `inside` in the rectangle and `outside` around it, but
+// for `margin` pixels each side of its edges.
 void expect_rectangle(const std::vector<uint8_t> &values, int left, int top, int right, int bottom, uint8_t inside,
-                      uint8_t outside)
+                      uint8_t outside, int margin = 0)
 {
     int wrong = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             bool in = x >= left && x < right && y >= top && y < bottom;
+            bool near_edge = x >= left - margin && x < right + margin && y >= top - margin && y < bottom + margin &&
+                             !(x >= left + margin && x < right - margin && y >= top + margin && y < bottom - margin);
+            if (near_edge) continue;
             uint8_t v = values[std::size_t(y) * 320 + x];
             if (v != (in ? inside : outside) && wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(v);
         }
 }
 
-TEST(ImportGeometry, FitKeepsTheWholeImageWithBarsOfBackground)
+// The bars are black, part of the scene: they come out in the palette's
+// colour nearest black (red here, not the light blue background).
+TEST(ImportGeometry, FitKeepsTheWholeImageWithBlackBars)
 {
     struct Row {
         const char *what;
@@ -48,14 +54,34 @@ TEST(ImportGeometry, FitKeepsTheWholeImageWithBarsOfBackground)
         {"4:3 400x300: no bars", 400, 300, 0, 0, 320, 200},
         {"tiny 4:3 4x3: no bars", 4, 3, 0, 0, 320, 200},
     };
+    const uint8_t nearest_black = 2;
     ScratchDir dir;
     for (const Row &row : rows)
-        for (Dither mode : {Dither::floyd, Dither::bayer, Dither::none}) {
-            SCOPED_TRACE(::testing::Message() << row.what << ", mode " << int(mode));
-            test::write_png(dir.path("f.png"), row.width, row.height, test::plain_image(row.width, row.height, colours[2]));
-            expect_rectangle(import_png(dir.path("f.png"), Fit::fit, mode).picture.values, row.left, row.top, row.right,
-                             row.bottom, 2, 0);
+        for (const qmg::DitherName &mode : qmg::DITHER_NAMES) {
+            SCOPED_TRACE(::testing::Message() << row.what << ", " << mode.name);
+            test::write_png(dir.path("f.png"), row.width, row.height, test::plain_image(row.width, row.height, colours[1]));
+            std::vector<uint8_t> values = import_png(dir.path("f.png"), Fit::fit, mode.mode).picture.values;
+            if (mode.mode == Dither::bayer) {
+                // Black lies just off the red-blue mixtures: the ordered dither strews a few blue dots.
+                int bars = 0, red = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 320; ++x)
+                        if (x < row.left || x >= row.right || y < row.top || y >= row.bottom)
+                            ++bars, red += values[std::size_t(y) * 320 + x] == nearest_black;
+                EXPECT_GE(red, bars * 8 / 10);
+                continue;
+            }
+            // The optimiser may darken the image's edge towards the bars, as the blurred scene is there.
+            expect_rectangle(values, row.left, row.top, row.right, row.bottom, 1, nearest_black,
+                             mode.mode == Dither::best ? 3 : 0);
         }
+    // With the colours chosen, a palette with black gives black bars.
+    test::write_png(dir.path("wide.png"), 640, 240, test::plain_image(640, 240, {0x55, 0xFF, 0xFF}));
+    qmg::ImportOptions options;
+    qmg::ImportedPicture chosen = qmg::import_image(dir.path("wide.png"), options);
+    qmg::PictureColours shown = qmg::palette_colours(chosen.picture.palette, chosen.picture.background);
+    EXPECT_TRUE(shown[chosen.picture.values[0]] == (qmg::Rgb8{0, 0, 0}));
+    EXPECT_TRUE(shown[chosen.picture.values[100 * 320 + 160]] == (qmg::Rgb8{0x55, 0xFF, 0xFF}));
 }
 
 TEST(ImportGeometry, FillKeepsTheCentre)
@@ -99,9 +125,9 @@ TEST(ImportGeometry, TransparentPixelsAreTheBackgroundAndHalfAlphaMixesInLinearL
             p[0] = 0xFF, p[1] = p[2] = p[3] = 0;
         }
     test::write_png(dir.path("half.png"), 320, 200, rgba, test::PngFormat::rgba8);
-    for (Dither mode : {Dither::floyd, Dither::bayer, Dither::none}) {
-        SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
-        expect_rectangle(import_png(dir.path("half.png"), Fit::fit, mode).picture.values, 160, 0, 320, 200, 2, 0);
+    for (const qmg::DitherName &mode : qmg::DITHER_NAMES) {
+        SCOPED_TRACE(mode.name);
+        expect_rectangle(import_png(dir.path("half.png"), Fit::fit, mode.mode).picture.values, 160, 0, 320, 200, 2, 0);
     }
 
     // White at alpha 128 over black is half the light: the dots average half
@@ -111,7 +137,7 @@ TEST(ImportGeometry, TransparentPixelsAreTheBackgroundAndHalfAlphaMixesInLinearL
     qmg::ImportOptions options;
     options.palette = 3;
     options.background = 0;
-    for (Dither mode : {Dither::floyd, Dither::bayer}) {
+    for (Dither mode : {Dither::floyd, Dither::bayer, Dither::best}) {
         SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
         options.dither = mode;
         qmg::ImportedPicture picture = qmg::import_image(dir.path("veil.png"), options);

@@ -30,13 +30,12 @@ double full_error(const std::vector<uint8_t> &rgba, int palette, int background,
     return qmg::picture_error(qmg::blurred_lab(scene.pixels, 320, 200), values, 320, 200, colours);
 }
 
-TEST(ImportSearch, AutoIsAsGoodAsTheBestCombination)
-{
-    struct Row {
-        const char *what;
-        std::vector<uint8_t> rgba;
-    };
-    const Row rows[] = {
+struct Row {
+    const char *what;
+    std::vector<uint8_t> rgba;
+};
+
+const Row rows[] = {
         {"a warm gradient with a dark band", painted([](double x, double y, uint8_t *p) {
              p[0] = uint8_t(200 + 55 * x), p[1] = uint8_t(160 * y), p[2] = uint8_t(y > 0.7 ? 30 : 90 * x);
          })},
@@ -44,7 +43,10 @@ TEST(ImportSearch, AutoIsAsGoodAsTheBestCombination)
              bool disc = std::hypot(x - 0.3, y - 0.5) < 0.25, box = x > 0.6 && x < 0.9 && y > 0.2 && y < 0.8;
              p[0] = disc || box ? 20 : 250, p[1] = disc ? 200 : box ? 60 : 250, p[2] = box ? 220 : disc ? 40 : 250;
          })},
-    };
+};
+
+TEST(ImportSearch, AutoIsAsGoodAsTheBestCombination)
+{
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         double best = 1e9;
@@ -56,6 +58,22 @@ TEST(ImportSearch, AutoIsAsGoodAsTheBestCombination)
         qmg::DitheredPicture chosen = qmg::choose_colours(row.rgba, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, 4, qmg::run_tasks);
         EXPECT_LE(full_error(row.rgba, chosen.palette, chosen.background, chosen.values), best * 1.05)
             << "palette " << chosen.palette << ", background " << chosen.background;
+    }
+}
+
+// With the optimising dither the last few combinations are judged on their
+// optimised pictures: the choice is at least as good as optimising floyd's choice.
+TEST(ImportSearch, TheOptimisedChoiceIsJudgedOnOptimisedPictures)
+{
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        qmg::DitheredPicture floyd = qmg::choose_colours(row.rgba, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::floyd, 4, qmg::run_tasks);
+        qmg::DitheredPicture optimised_floyd =
+            qmg::choose_colours(row.rgba, floyd.palette, floyd.background, qmg::Dither::best, 4, qmg::run_tasks);
+        qmg::DitheredPicture chosen = qmg::choose_colours(row.rgba, qmg::CHOOSE, qmg::CHOOSE, qmg::Dither::best, 4, qmg::run_tasks);
+        const double error = full_error(row.rgba, chosen.palette, chosen.background, chosen.values);
+        EXPECT_LE(error, full_error(row.rgba, floyd.palette, floyd.background, optimised_floyd.values) * (1 + 1e-9));
+        EXPECT_LT(error, full_error(row.rgba, floyd.palette, floyd.background, floyd.values));
     }
 }
 
