@@ -143,7 +143,7 @@ void add_import_command(CLI::App &app, int &status)
     }
     sub->add_option("--dither", command->dither, dithers + " (default " + DITHER_NAMES[0].name + ")")
         ->check(CLI::IsMember(dither_names));
-    CLI::Option *fit = sub->add_flag("--fit", command->fit, "keep the whole image, with bars of background (default)");
+    CLI::Option *fit = sub->add_flag("--fit", command->fit, "keep the whole image, with black bars (default)");
     sub->add_flag("--fill", command->fill, "fill the screen, cropping the image's centre")->excludes(fit);
     sub->add_option("-j,--jobs", command->jobs, "threads to work on (default: the number of cores)")
         ->check(CLI::Range(1u, 1024u));
