@@ -29,7 +29,7 @@ public:
     ExactSearch(const qmg::Scene &scene, const std::vector<Lab> &reference, const qmg::PictureColours &colours,
                 std::vector<uint8_t> &values)
         : w(scene.width), h(scene.height), fixed(scene.fixed), reference(reference), values(values),
-          dirty(values.size(), 1)
+          dirty(values.size(), 1), across(weights(w)), down(weights(h))
     {
         for (int i = 0; i < COLOURS; ++i) linear[i] = qmg::to_linear(colours[i]);
         light = qmg::blurred_picture(values, w, h, colours);
@@ -87,6 +87,21 @@ private:
     std::vector<Linear> light;
     std::vector<float> error;
     Linear linear[COLOURS];
+    // across[x * SPAN + u - x + R]: the blur's weight of pixel x in blurred pixel u; down the same for rows.
+    static constexpr int SPAN = 2 * R + 1;
+    std::vector<float> across, down;
+
+    static std::vector<float> weights(int length)
+    {
+        std::vector<float> out(std::size_t(length) * SPAN);
+        for (int x = 0; x < length; ++x)
+            for (int d = -R; d <= R; ++d) out[std::size_t(x) * SPAN + d + R] = qmg::blur_weight(x, x + d, length);
+        return out;
+    }
+    static float weight(const std::vector<float> &table, int x, int u)
+    {
+        return u - x < -R || u - x > R ? 0 : table[std::size_t(x) * SPAN + u - x + R];
+    }
 
     // The exact change of the summed error when each pixel {x, y, colour} takes its colour; made if `make`.
     double change(const int (*pixels)[3], int count, bool make)
@@ -101,7 +116,7 @@ private:
                 const std::size_t q = std::size_t(v) * w + u;
                 Linear c = light[q];
                 for (int i = 0; i < count; ++i) {
-                    const float k = qmg::blur_weight(pixels[i][0], u, w) * qmg::blur_weight(pixels[i][1], v, h);
+                    const float k = weight(across, pixels[i][0], u) * weight(down, pixels[i][1], v);
                     const Linear &to = linear[pixels[i][2]];
                     const Linear &from = linear[values[std::size_t(pixels[i][1]) * w + pixels[i][0]]];
                     c.r += k * (to.r - from.r), c.g += k * (to.g - from.g), c.b += k * (to.b - from.b);
