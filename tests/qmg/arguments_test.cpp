@@ -30,7 +30,7 @@ const BadArguments BAD_ARGUMENTS[] = {
     {{"pack", "-j"}, "qmg pack: option --jobs needs a value", "qmg pack --help"},
     // The unknown option, not the FILE that seems missing because of it.
     {{"pack", "--bogus"}, "qmg pack: unknown option '--bogus'", "qmg pack --help"},
-    {{"import", "--dither", "x", "a.png"}, "qmg import: --dither: x not in {floyd,bayer,none}", "qmg import --help"},
+    {{"import", "--dither", "x", "a.png"}, "qmg import: --dither: x not in {best,floyd,bayer,none}", "qmg import --help"},
 };
 
 TEST(Arguments, BadOnesExitTwoNamingThem) {
