@@ -93,29 +93,26 @@ void judge(const Layer &layer, std::vector<Candidate> &candidates, Dither mode, 
     });
 }
 
-}  // namespace
-
-DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
-                               int threads, RunTasks run)
+std::vector<Candidate> allowed(int palette, int background)
 {
     std::vector<Candidate> candidates;
     for (int p = 0; p < PALETTE_COUNT; ++p)
         for (int b = 0; b < BACKGROUND_COUNT; ++b)
             if ((palette == CHOOSE || palette == p) && (background == CHOOSE || background == b))
                 candidates.push_back({p, b, 0, {}});
+    return candidates;
+}
 
-    // An image of only one combination's colours: that one shows it exactly.
-    std::vector<Rgb8> own = few_colours(rgba);
-    if (!own.empty())
-        for (const Candidate &c : candidates)
-            if (holds_all(palette_colours(c.palette, c.background), own)) {
-                candidates = {c};
-                break;
-            }
-
+// The stages over `candidates`: all of them, in the order the search ranks
+// them, the winner first with its picture at full size. Those a later stage
+// rules out rank before those an earlier one does.
+std::vector<Candidate> search(std::vector<Candidate> candidates, const std::vector<uint8_t> &rgba, Dither mode,
+                              int threads, RunTasks run)
+{
     const Layer full = make_layer(rgba, PICTURE_WIDTH, PICTURE_HEIGHT);
     const bool optimised = mode == Dither::best;
     const auto by_error = [](const Candidate &x, const Candidate &y) { return x.error < y.error; };
+    std::vector<Candidate> ruled_out;
     for (const Stage &stage : stages) {
         const bool last = stage.reduction == 1;
         const std::size_t kept = optimised && stage.reduction == 2 ? OPTIMISED_FINALISTS : stage.kept;
@@ -129,9 +126,56 @@ DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, in
         judge(reduce_layer(full, stage.reduction), candidates, optimised ? Dither::floyd : mode,
               std::min(threads, SEARCH_THREADS_MAX), run, true);
         std::stable_sort(candidates.begin(), candidates.end(), by_error);
+        for (auto c = candidates.begin() + std::ptrdiff_t(kept); c != candidates.end(); ++c)
+            c->values.clear();
+        ruled_out.insert(ruled_out.begin(), std::make_move_iterator(candidates.begin() + std::ptrdiff_t(kept)),
+                         std::make_move_iterator(candidates.end()));
         candidates.resize(kept);
     }
-    Candidate &best = candidates.front();
+    candidates.insert(candidates.end(), std::make_move_iterator(ruled_out.begin()),
+                      std::make_move_iterator(ruled_out.end()));
+    return candidates;
+}
+
+// The one of `candidates` whose palette and background hold all the image's
+// own colours, if it has four at most; -1 if none.
+std::ptrdiff_t exact_candidate(const std::vector<Candidate> &candidates, const std::vector<uint8_t> &rgba)
+{
+    std::vector<Rgb8> own = few_colours(rgba);
+    if (!own.empty())
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (holds_all(palette_colours(candidates[i].palette, candidates[i].background), own))
+                return std::ptrdiff_t(i);
+    return -1;
+}
+
+}  // namespace
+
+std::vector<RankedColours> rank_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
+                                        int threads, RunTasks run)
+{
+    std::vector<Candidate> candidates = allowed(palette, background);
+    std::vector<RankedColours> ranking;
+    // An image of only one combination's colours: that one first, as choose_colours chooses it.
+    std::ptrdiff_t exact = exact_candidate(candidates, rgba);
+    if (exact >= 0) {
+        ranking.push_back({candidates[exact].palette, candidates[exact].background, 0});
+        candidates.erase(candidates.begin() + exact);
+    }
+    if (!candidates.empty())
+        for (const Candidate &c : search(std::move(candidates), rgba, mode, threads, run))
+            ranking.push_back({c.palette, c.background, c.error});
+    return ranking;
+}
+
+DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
+                               int threads, RunTasks run)
+{
+    std::vector<Candidate> candidates = allowed(palette, background);
+    // An image of only one combination's colours: that one shows it exactly.
+    std::ptrdiff_t exact = exact_candidate(candidates, rgba);
+    if (exact >= 0) candidates = {candidates[exact]};
+    Candidate best = std::move(search(std::move(candidates), rgba, mode, threads, run).front());
     return {best.palette, best.background, std::move(best.values)};
 }
 

@@ -23,4 +23,16 @@ struct DitheredPicture {
 DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
                                int threads = 1, RunTasks run = run_in_turn);
 
+// One palette and background as the search ranks it.
+struct RankedColours {
+    int palette, background;
+    double error;  // at the last size it was judged at
+};
+
+// Every allowed combination, best first, in the search's order: those kept to
+// the last judged size first, then those ruled out at each smaller size. An
+// image of only one combination's colours has that one first, as choose_colours chooses it.
+std::vector<RankedColours> rank_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
+                                        int threads = 1, RunTasks run = run_in_turn);
+
 }  // namespace qmg

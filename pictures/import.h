@@ -26,5 +26,8 @@ struct ImportedPicture {
 
 // `image` is freed once it is scaled. Throws ImportError.
 ImportedPicture import_pixels(Image image, const ImportOptions &options);
+// The same from the picture's pixels as scale_to_picture gave them for
+// options.fit: one who tries many options scales an image once.
+ImportedPicture import_scaled(const std::vector<uint8_t> &pixels, const ImportOptions &options);
 
 }  // namespace qmg

@@ -2,6 +2,7 @@
 #include "pictures/picture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "pack/byte_run.h"
@@ -158,6 +159,24 @@ std::vector<uint8_t> picture_file_bytes(const Picture &picture)
     bytes[TAIL_BYTES_OFFSET] = picture.palette;
     bytes[TAIL_BYTES_OFFSET + 1] = picture.background;
     return bytes;
+}
+
+FileKind file_kind(const std::string &path, const FileBytes &file)
+{
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        std::string extension = path.substr(dot);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (extension == ".PIC")
+            return FileKind::picture;
+        if (extension == ".QMG")
+            return FileKind::packed;
+    }
+    if (file.size >= PICTURE_READ_SIZE && !file.bytes.empty() && file.bytes[0] == BSAVE_MARK)
+        return FileKind::picture;
+    return FileKind::packed;
 }
 
 }  // namespace qmg

@@ -49,6 +49,13 @@ struct FileBytes {
     uint64_t size = 0;
 };
 
+// Enough of any file to decode or check it: all of a packed picture, all that is read of a picture.
+constexpr std::size_t READ_LIMIT = 65536;
+
+enum class FileKind { picture, packed };
+// .PIC or .QMG (any case) by name; otherwise a BSAVE mark and picture size make a picture.
+FileKind file_kind(const std::string &path, const FileBytes &file);
+
 // Where a file first goes wrong.
 struct Fault {
     uint64_t offset;

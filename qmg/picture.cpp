@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -46,24 +45,6 @@ bool read_file(const std::string &path, std::size_t limit, FileBytes &file, std:
     if (got < limit)
         file.size = got;
     return true;
-}
-
-FileKind file_kind(const std::string &path, const FileBytes &file)
-{
-    std::size_t slash = path.rfind('/');
-    std::size_t dot = path.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        std::string extension = path.substr(dot);
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (extension == ".PIC")
-            return FileKind::picture;
-        if (extension == ".QMG")
-            return FileKind::packed;
-    }
-    if (file.size >= PICTURE_READ_SIZE && !file.bytes.empty() && file.bytes[0] == BSAVE_MARK)
-        return FileKind::picture;
-    return FileKind::packed;
 }
 
 bool load_picture(const std::string &path, Picture &picture, std::string &error)
