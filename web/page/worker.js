@@ -1,0 +1,138 @@
+// The page's worker: decodes the images the page is given and hands them and
+// every request to the engine's module, so the page never waits on the work.
+'use strict';
+
+const engine = StudioEngine();
+
+// The width and height in a PNG's or a JPEG's header, before any pixel is
+// decoded: a size the engine refuses is refused before the browser decodes it.
+function headerSize(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes.length >= 24 && view.getUint32(0) === 0x89504e47 && view.getUint32(12) === 0x49484452)
+    return { width: view.getUint32(16), height: view.getUint32(20) };
+  if (bytes.length >= 4 && view.getUint16(0) === 0xffd8) {
+    for (let at = 2; at + 9 <= bytes.length; ) {
+      if (bytes[at] !== 0xff) return null;
+      const marker = bytes[at + 1];
+      if (marker === 0xff) { at += 1; continue; }
+      const length = view.getUint16(at + 2);
+      // Start of frame: SOF0 to SOF15, but for DHT, JPG and DAC.
+      if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc)
+        return { width: view.getUint16(at + 7), height: view.getUint16(at + 5) };
+      at += 2 + length;
+    }
+  }
+  return null;
+}
+
+// RGBA as the file holds it: alpha not premultiplied, no colour management.
+// WebGL hands the pixels back exactly; a 2D canvas keeps them premultiplied,
+// which is only the fallback.
+function readPixels(bitmap, into) {
+  const { width, height } = bitmap;
+  try {
+    const gl = new OffscreenCanvas(1, 1).getContext('webgl2', { premultipliedAlpha: false });
+    if (gl && width <= gl.getParameter(gl.MAX_TEXTURE_SIZE) && height <= gl.getParameter(gl.MAX_TEXTURE_SIZE)) {
+      const texture = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, texture);
+      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+      gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+      gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+      const framebuffer = gl.createFramebuffer();
+      gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+      gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+      if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE) {
+        gl.pixelStorei(gl.PACK_ALIGNMENT, 1);
+        gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, into());
+        const ok = gl.getError() === gl.NO_ERROR;
+        gl.deleteFramebuffer(framebuffer);
+        gl.deleteTexture(texture);
+        gl.getExtension('WEBGL_lose_context')?.loseContext();
+        if (ok) return 'webgl';
+      }
+    }
+  } catch (e) {
+    // no WebGL here: the 2D canvas below
+  }
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  into().set(context.getImageData(0, 0, width, height).data);
+  return '2d';
+}
+
+async function openImage(module, file, bytes) {
+  const size = headerSize(bytes);
+  if (size) {
+    const fault = module.imageSizeFault(size.width, size.height);
+    if (fault) return { error: fault };
+  }
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([bytes], { type: file.type }), {
+      imageOrientation: 'from-image', premultiplyAlpha: 'none', colorSpaceConversion: 'none',
+    });
+  } catch (e) {
+    return { error: 'the image cannot be decoded: it is cut short or corrupt' };
+  }
+  const fault = module.imageSizeFault(bitmap.width, bitmap.height);
+  if (fault) return { error: fault };
+  let buffer = null;
+  const decoder = readPixels(bitmap, () => {
+    buffer = module.imageBuffer(bitmap.width, bitmap.height);
+    if (!buffer) throw new Error('not enough memory');
+    return buffer;
+  });
+  const result = { width: bitmap.width, height: bitmap.height, decoder };
+  bitmap.close();
+  return result;
+}
+
+function openPicture(module, file, bytes) {
+  module.pictureBuffer(bytes.length).set(bytes.subarray(0, 65536));
+  return module.openPicture(file.name, bytes.length);
+}
+
+function isImage(bytes, name) {
+  const size = headerSize(bytes);
+  return size !== null || /\.(png|jpe?g)$/i.test(name);
+}
+
+function isPicture(bytes, name) {
+  return /\.(pic|qmg)$/i.test(name) || bytes[0] === 0xfd;
+}
+
+async function answer(request) {
+  const module = await engine;
+  switch (request.type) {
+    case 'dithers':
+      return { dithers: module.dithers() };
+    case 'open': {
+      const bytes = new Uint8Array(await request.file.arrayBuffer());
+      if (isImage(bytes, request.file.name))
+        return { kind: 'image', ...(await openImage(module, request.file, bytes)) };
+      if (isPicture(bytes, request.file.name)) return openPicture(module, request.file, bytes);
+      return { error: 'not a PNG or JPEG image, nor a .PIC or .QMG picture' };
+    }
+    case 'render':
+      return module.render(request.palette, request.background, request.dither, request.fit === 'fill');
+    case 'ranking':
+      return module.ranking(request.dither, request.fit === 'fill');
+  }
+  return { error: 'unknown request ' + request.type };
+}
+
+onmessage = async (event) => {
+  const request = event.data;
+  let result;
+  try {
+    result = await answer(request);
+  } catch (e) {
+    result = { error: String(e && e.message ? e.message : e) };
+  }
+  const transfer = [];
+  for (const key of ['pixels', 'pic', 'qmg']) if (result[key]) transfer.push(result[key].buffer);
+  for (const cell of result.cells || []) transfer.push(cell.pixels.buffer);
+  postMessage({ id: request.id, result }, transfer);
+};
