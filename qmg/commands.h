@@ -12,5 +12,6 @@ void add_check_command(CLI::App &app, int &status);
 void add_unpack_command(CLI::App &app, int &status);
 void add_pack_command(CLI::App &app, int &status);
 void add_import_command(CLI::App &app, int &status);
+void add_studio_command(CLI::App &app, int &status);
 
 }  // namespace qmg

@@ -77,6 +77,7 @@ int run(int argc, char **argv)
     qmg::add_unpack_command(app, status);
     qmg::add_pack_command(app, status);
     qmg::add_import_command(app, status);
+    qmg::add_studio_command(app, status);
 
     if (argc < 2) {
         // No subcommand: what there is to choose from.
