@@ -193,7 +193,7 @@ test('bad files show their message, and the next good file still works', async (
   };
   const imported = (name) => {
     const run = spawnSync(QMG, ['import', file(name), '-o', file('never.PIC')]);
-    return run.stderr.toString().trim().replace(`qmg import: ${file(name)}: `, '');
+    return run.stderr.toString().split('\n')[0].replace(`qmg import: ${file(name)}: `, '');
   };
   const cases = [
     ['notes.txt', 'notes.txt: not a PNG or JPEG image, nor a .PIC or .QMG picture'],

@@ -135,8 +135,6 @@ function clearShown() {
   ui.gridSection.hidden = true;
   ui.grid.replaceChildren();
   ui.sourceView.hidden = true;
-  if (ui.source.src) URL.revokeObjectURL(ui.source.src);
-  ui.source.removeAttribute('src');
 }
 
 function opened(result) {
@@ -150,7 +148,9 @@ function opened(result) {
   state.kind = result.kind === 'image' ? 'image' : 'picture';
   document.body.dataset.kind = state.kind;
   if (state.kind === 'image') {
-    ui.source.src = URL.createObjectURL(state.file);
+    ui.source.width = result.preview.width;
+    ui.source.height = result.preview.height;
+    ui.source.getContext('bitmaprenderer').transferFromImageBitmap(result.preview);
     ui.sourceView.hidden = false;
     say(`${state.file.name}: ${result.width}x${result.height} image`);
     return;
@@ -187,9 +187,13 @@ function rendered(result, key) {
   markChosenCell(result.palette, result.background);
 }
 
+// Cells drawn a few at a time, so no frame of the page's thread takes long.
+const CELLS_A_FRAME = 6;
+
 function ranked(result, key) {
   if (result.error) return;
   state.ranked = key;
+  const canvases = [];
   const cells = result.cells.map((cell, rank) => {
     const item = document.createElement('li');
     const button = document.createElement('button');
@@ -200,9 +204,9 @@ function ranked(result, key) {
     button.setAttribute('aria-label',
       `${rank + 1}: palette ${cell.palette}, background ${cell.background} (${COLOUR_NAMES[cell.background]})`);
     const canvas = document.createElement('canvas');
-    canvas.width = 320;
-    canvas.height = 200;
-    draw(canvas, cell.pixels);
+    canvas.width = cell.preview.width;
+    canvas.height = cell.preview.height;
+    canvases.push([canvas, cell.preview]);
     const caption = document.createElement('span');
     caption.textContent = `${cell.palette} / ${cell.background}`;
     button.append(canvas, caption);
@@ -218,6 +222,13 @@ function ranked(result, key) {
   ui.gridSection.hidden = false;
   const shown = ui.chosen.textContent.match(/palette (\d), background (\d+)/);
   if (shown) markChosenCell(Number(shown[1]), Number(shown[2]));
+  const drawSome = () => {
+    if (state.ranked !== key) return;
+    for (const [canvas, preview] of canvases.splice(0, CELLS_A_FRAME))
+      canvas.getContext('bitmaprenderer').transferFromImageBitmap(preview);
+    if (canvases.length) requestAnimationFrame(drawSome);
+  };
+  drawSome();
 }
 
 function markChosenCell(palette, background) {

@@ -3,6 +3,7 @@
 'use strict';
 
 const engine = StudioEngine();
+const PREVIEW_SIDE = 1280;
 
 // The width and height in a PNG's or a JPEG's header, before any pixel is
 // decoded: a size the engine refuses is refused before the browser decodes it.
@@ -84,7 +85,14 @@ async function openImage(module, file, bytes) {
     if (!buffer) throw new Error('not enough memory');
     return buffer;
   });
-  const result = { width: bitmap.width, height: bitmap.height, decoder };
+  // The source as the page shows it: no larger than a screen shows it, so
+  // the page's thread never decodes or scales the whole image.
+  const scale = Math.min(1, PREVIEW_SIDE / Math.max(bitmap.width, bitmap.height));
+  const preview = await createImageBitmap(bitmap, {
+    resizeWidth: Math.max(1, Math.round(bitmap.width * scale)),
+    resizeHeight: Math.max(1, Math.round(bitmap.height * scale)), resizeQuality: 'high',
+  });
+  const result = { width: bitmap.width, height: bitmap.height, decoder, preview };
   bitmap.close();
   return result;
 }
@@ -117,8 +125,17 @@ async function answer(request) {
     }
     case 'render':
       return module.render(request.palette, request.background, request.dither, request.fit === 'fill');
-    case 'ranking':
-      return module.ranking(request.dither, request.fit === 'fill');
+    case 'ranking': {
+      // Each cell a small 4:3 bitmap, ready to show: 96 full pictures would
+      // cost the page's thread a long paint at every frame.
+      const result = module.ranking(request.dither, request.fit === 'fill');
+      for (const cell of result.cells || []) {
+        const picture = new ImageData(new Uint8ClampedArray(cell.pixels.buffer), 320, 200);
+        cell.preview = await createImageBitmap(picture, { resizeWidth: 160, resizeHeight: 120, resizeQuality: 'medium' });
+        delete cell.pixels;
+      }
+      return result;
+    }
   }
   return { error: 'unknown request ' + request.type };
 }
@@ -133,6 +150,7 @@ onmessage = async (event) => {
   }
   const transfer = [];
   for (const key of ['pixels', 'pic', 'qmg']) if (result[key]) transfer.push(result[key].buffer);
-  for (const cell of result.cells || []) transfer.push(cell.pixels.buffer);
+  if (result.preview) transfer.push(result.preview);
+  for (const cell of result.cells || []) transfer.push(cell.preview);
   postMessage({ id: request.id, result }, transfer);
 };
