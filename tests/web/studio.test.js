@@ -185,7 +185,7 @@ test('bad files show their message, and the next good file still works', async (
   fs.writeFileSync(file('cut.QMG'), good.qmg.subarray(0, 900));
   fs.writeFileSync(file('short.PIC'), good.pic.subarray(0, 1000));
   const bent = Buffer.from(good.qmg);
-  bent[4] = 0x20;  // the header notice
+  bent[4] = 0x01;  // in the header notice, which is printable
   fs.writeFileSync(file('bent.QMG'), bent);
   const checked = (name) => {
     const run = spawnSync(QMG, ['check', file(name)]);
