@@ -10,13 +10,24 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { chromium } = require('playwright-core');
+
+function needed(what, install) {
+  console.error(`the browser tests need ${what}: run tools/install-deps (${install})`);
+  process.exit(1);
+}
+let chromium;
+try {
+  ({ chromium } = require('playwright-core'));
+} catch (e) {
+  needed("npm's playwright-core", 'npm ci in tests/web');
+}
 
 const PAGE = pathToFileURL(process.env.STUDIO_PAGE).href;
 const QMG = process.env.QMG;
 const FIXTURES = process.env.STUDIO_FIXTURES;
 const SCREENSHOTS = process.env.STUDIO_SCREENSHOTS;
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+if (!fs.existsSync(CHROMIUM)) needed(`Chromium at ${CHROMIUM}`, "Debian's package chromium");
 
 let browser;
 let dir;
