@@ -50,6 +50,7 @@ const state = {
   opened: -1,                 // the generation the worker holds
   kind: null,                 // 'image' or 'picture' once opened
   shown: null, ranked: null,  // the options of the picture and the grid shown
+  previewed: true,            // the source has been asked for to show
   busy: false, chosenAt: 0,
 };
 
@@ -84,6 +85,19 @@ async function pump() {
                                dither: o.dither, fit: o.fit });
     setBusy(false);
     if (generation === state.generation && key === JSON.stringify(options())) rendered(result, key);
+    return pump();
+  }
+  if (!state.previewed) {
+    state.previewed = true;
+    setBusy(true);
+    const result = await ask({ type: 'preview' });
+    setBusy(false);
+    if (generation === state.generation && result.preview) {
+      ui.source.width = result.preview.width;
+      ui.source.height = result.preview.height;
+      ui.source.getContext('bitmaprenderer').transferFromImageBitmap(result.preview);
+      ui.sourceView.hidden = false;
+    }
     return pump();
   }
   const gridKey = JSON.stringify({ dither: o.dither, fit: o.fit });
@@ -146,12 +160,10 @@ function opened(result) {
     return;
   }
   state.kind = result.kind === 'image' ? 'image' : 'picture';
+  stepTimes = { ...result.times };
   document.body.dataset.kind = state.kind;
   if (state.kind === 'image') {
-    ui.source.width = result.preview.width;
-    ui.source.height = result.preview.height;
-    ui.source.getContext('bitmaprenderer').transferFromImageBitmap(result.preview);
-    ui.sourceView.hidden = false;
+    state.previewed = false;
     say(`${state.file.name}: ${result.width}x${result.height} image`);
     return;
   }
@@ -163,9 +175,12 @@ function opened(result) {
   offer(ui.qmg, result.qmg, '.QMG');
 }
 
-function shownNow() {
+// How long the first picture of a file took, and the worker's steps: for the bench.
+let stepTimes = {};
+function shownNow(times) {
+  Object.assign(stepTimes, times);
   if (!state.chosenAt) return;
-  window.studioTimes = { firstPicture: performance.now() - state.chosenAt };
+  window.studioTimes = { firstPicture: performance.now() - state.chosenAt, ...stepTimes };
   state.chosenAt = 0;
 }
 
@@ -176,7 +191,7 @@ function rendered(result, key) {
   }
   state.shown = key;
   draw(ui.picture, result.pixels);
-  shownNow();
+  shownNow(result.times);
   const o = options();
   const auto = [o.palette === 'auto' ? 'palette' : '', o.background === 'auto' ? 'background' : '']
     .filter(Boolean).join(' and ');

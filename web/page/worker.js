@@ -26,12 +26,28 @@ function headerSize(bytes) {
   return null;
 }
 
+// Whether an image may hold pixels that are not opaque: a JPEG never does, a
+// PNG when its colour type has alpha or it has a tRNS chunk before its pixels.
+function mayHaveAlpha(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes.length < 26 || view.getUint32(0) !== 0x89504e47) return false;
+  if (bytes[25] === 4 || bytes[25] === 6) return true;
+  for (let at = 8; at + 8 <= bytes.length; ) {
+    const type = view.getUint32(at + 4);
+    if (type === 0x74524e53) return true;   // tRNS
+    if (type === 0x49444154) return false;  // IDAT: the pixels begin
+    at += 12 + view.getUint32(at);
+  }
+  return false;
+}
+
 // RGBA as the file holds it: alpha not premultiplied, no colour management.
-// WebGL hands the pixels back exactly; a 2D canvas keeps them premultiplied,
-// which is only the fallback.
-function readPixels(bitmap, into) {
+// A 2D canvas keeps its pixels premultiplied, exact only where they are
+// opaque, so an image with alpha is read through WebGL, which hands them back
+// exactly (and much slower without a GPU); the 2D canvas is its fallback.
+function readPixels(bitmap, into, alpha) {
   const { width, height } = bitmap;
-  try {
+  if (alpha) try {
     const gl = new OffscreenCanvas(1, 1).getContext('webgl2', { premultipliedAlpha: false });
     if (gl && width <= gl.getParameter(gl.MAX_TEXTURE_SIZE) && height <= gl.getParameter(gl.MAX_TEXTURE_SIZE)) {
       const texture = gl.createTexture();
@@ -69,6 +85,8 @@ async function openImage(module, file, bytes) {
     const fault = module.imageSizeFault(size.width, size.height);
     if (fault) return { error: fault };
   }
+  const times = {};
+  let start = performance.now();
   let bitmap;
   try {
     bitmap = await createImageBitmap(new Blob([bytes], { type: file.type }), {
@@ -77,24 +95,37 @@ async function openImage(module, file, bytes) {
   } catch (e) {
     return { error: 'the image cannot be decoded: it is cut short or corrupt' };
   }
+  times.decode = performance.now() - start;
   const fault = module.imageSizeFault(bitmap.width, bitmap.height);
   if (fault) return { error: fault };
+  start = performance.now();
   let buffer = null;
   const decoder = readPixels(bitmap, () => {
     buffer = module.imageBuffer(bitmap.width, bitmap.height);
     if (!buffer) throw new Error('not enough memory');
     return buffer;
+  }, mayHaveAlpha(bytes));
+  times.pixels = performance.now() - start;
+  sourceBitmap?.close();
+  sourceBitmap = bitmap;
+  return { width: bitmap.width, height: bitmap.height, decoder, times };
+}
+
+// The source as the page shows it, asked for once the first picture is shown:
+// no larger than a screen shows it, so the page's thread never decodes or
+// scales the whole image.
+let sourceBitmap = null;
+async function preview() {
+  if (!sourceBitmap) return { error: 'no image is open' };
+  const { width, height } = sourceBitmap;
+  const scale = Math.min(1, PREVIEW_SIDE / Math.max(width, height));
+  const preview = await createImageBitmap(sourceBitmap, {
+    resizeWidth: Math.max(1, Math.round(width * scale)),
+    resizeHeight: Math.max(1, Math.round(height * scale)), resizeQuality: 'high',
   });
-  // The source as the page shows it: no larger than a screen shows it, so
-  // the page's thread never decodes or scales the whole image.
-  const scale = Math.min(1, PREVIEW_SIDE / Math.max(bitmap.width, bitmap.height));
-  const preview = await createImageBitmap(bitmap, {
-    resizeWidth: Math.max(1, Math.round(bitmap.width * scale)),
-    resizeHeight: Math.max(1, Math.round(bitmap.height * scale)), resizeQuality: 'high',
-  });
-  const result = { width: bitmap.width, height: bitmap.height, decoder, preview };
-  bitmap.close();
-  return result;
+  sourceBitmap.close();
+  sourceBitmap = null;
+  return { preview };
 }
 
 function openPicture(module, file, bytes) {
@@ -123,8 +154,14 @@ async function answer(request) {
       if (isPicture(bytes, request.file.name)) return openPicture(module, request.file, bytes);
       return { error: 'not a PNG or JPEG image, nor a .PIC or .QMG picture' };
     }
-    case 'render':
-      return module.render(request.palette, request.background, request.dither, request.fit === 'fill');
+    case 'preview':
+      return preview();
+    case 'render': {
+      const start = performance.now();
+      const result = module.render(request.palette, request.background, request.dither, request.fit === 'fill');
+      result.times = { engine: performance.now() - start };
+      return result;
+    }
     case 'ranking': {
       // Each cell a small 4:3 bitmap, ready to show: 96 full pictures would
       // cost the page's thread a long paint at every frame.
