@@ -235,8 +235,7 @@ function ranked(result, key) {
   });
   ui.grid.replaceChildren(...cells);
   ui.gridSection.hidden = false;
-  const shown = ui.chosen.textContent.match(/palette (\d), background (\d+)/);
-  if (shown) markChosenCell(Number(shown[1]), Number(shown[2]));
+  if (state.colours) markChosenCell(state.colours.palette, state.colours.background);
   const drawSome = () => {
     if (state.ranked !== key) return;
     for (const [canvas, preview] of canvases.splice(0, CELLS_A_FRAME))
@@ -247,6 +246,7 @@ function ranked(result, key) {
 }
 
 function markChosenCell(palette, background) {
+  state.colours = { palette, background };
   for (const button of ui.grid.querySelectorAll('button')) {
     const chosen = Number(button.dataset.palette) === palette && Number(button.dataset.background) === background;
     button.setAttribute('aria-pressed', String(chosen));
