@@ -83,8 +83,7 @@ std::vector<std::vector<std::string>> browsers(const std::string &url)
             commands.push_back(command);
         }
     }
-    for (const char *name : {"xdg-open", "sensible-browser", "x-www-browser", "firefox", "chromium",
-                             "chromium-browser", "google-chrome"})
+    for (const char *name : {"xdg-open", "x-www-browser", "firefox", "chromium", "chromium-browser", "google-chrome"})
         commands.push_back({name, url});
     return commands;
 }
