@@ -50,6 +50,17 @@ after(async () => {
 
 const file = (name) => path.join(dir, name);
 
+// Each test's name begins with its key and a colon; STUDIO_TEST=KEY runs only
+// that one (CTest runs each on its own, side by side), and a key no test has
+// is a failure, not a run of nothing.
+const only = process.env.STUDIO_TEST;
+let registered = 0;
+function studioTest(name, body) {
+  if (only && !name.startsWith(only + ':')) return;
+  registered += 1;
+  test(name, body);
+}
+
 async function openPage(hash = '', viewport = { width: 1280, height: 900 }) {
   const page = await browser.newPage({ acceptDownloads: true, viewport });
   page.errors = [];
@@ -97,11 +108,11 @@ async function viewPixels(page, picture) {
   }, fs.readFileSync(png).toString('base64'));
 }
 
-test('each PNG, dither and fit saves the files qmg import and qmg pack write', async () => {
-  const page = await openPage();
-  const dithers = await page.$$eval('#dither option', (options) => options.map((o) => o.value));
-  assert.ok(dithers.includes('floyd') && dithers.includes('bayer') && dithers.includes('none'), String(dithers));
-  for (const image of ['native.png', 'photo.png', 'alpha.png', 'wide.png', 'tall.png']) {
+for (const image of ['native.png', 'photo.png', 'alpha.png', 'wide.png', 'tall.png']) {
+  studioTest(`files ${image}: each dither and fit saves the files qmg import and qmg pack write`, async () => {
+    const page = await openPage();
+    const dithers = await page.$$eval('#dither option', (options) => options.map((o) => o.value));
+    assert.ok(dithers.includes('floyd') && dithers.includes('bayer') && dithers.includes('none'), String(dithers));
     await choose(page, image);
     for (const dither of dithers) {
       for (const fit of ['fit', 'fill']) {
@@ -118,12 +129,12 @@ test('each PNG, dither and fit saves the files qmg import and qmg pack write', a
         assert.ok(qmg.bytes.equals(expected.qmg), `${image} ${dither} ${fit}: the .QMG differs from qmg pack's`);
       }
     }
-  }
-  assert.deepEqual(page.errors, []);
-  await page.close();
-});
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
 
-test('a JPEG gives a sound picture, turned as its EXIF orientation says', async () => {
+studioTest('jpeg: a JPEG gives a sound picture, turned as its EXIF orientation says', async () => {
   const page = await openPage();
   for (const [image, size] of [['photo.jpg', '800x600'], ['turned.jpg', '800x600']]) {
     await choose(page, image);
@@ -135,7 +146,7 @@ test('a JPEG gives a sound picture, turned as its EXIF orientation says', async 
   await page.close();
 });
 
-test('the options in the address set the controls, and the controls the address', async () => {
+studioTest('address: the options in the address set the controls, and the controls the address', async () => {
   const page = await openPage('#palette=3&background=0&dither=bayer&fit=fill');
   assert.equal(await page.inputValue('#palette'), '3');
   assert.equal(await page.inputValue('#background'), '0');
@@ -151,7 +162,7 @@ test('the options in the address set the controls, and the controls the address'
   await page.close();
 });
 
-test('the grid ranks the 96 as the engine does, and a cell chosen is the one saved', async () => {
+studioTest('grid: the grid ranks the 96 as the engine does, and a cell chosen is the one saved', async () => {
   const page = await openPage();
   await choose(page, 'photo.png');
   const cells = await page.$$eval('#grid button', (buttons) =>
@@ -176,7 +187,7 @@ test('the grid ranks the 96 as the engine does, and a cell chosen is the one sav
   await page.close();
 });
 
-test('a .PIC and a .QMG opened show qmg view\'s pixels', async () => {
+studioTest('pictures: a .PIC and a .QMG opened show qmg view\'s pixels', async () => {
   const page = await openPage();
   qmgFiles('photo.png', ['--dither', 'bayer'], 'shown');
   for (const [picture, offered] of [['shown.PIC', 'download-qmg'], ['shown.QMG', 'download-pic']]) {
@@ -191,7 +202,7 @@ test('a .PIC and a .QMG opened show qmg view\'s pixels', async () => {
   await page.close();
 });
 
-test('bad files show their message, and the next good file still works', async () => {
+studioTest('bad files: each shows its message, and the next good file still works', async () => {
   const good = qmgFiles('photo.png', [], 'sound');
   fs.writeFileSync(file('cut.QMG'), good.qmg.subarray(0, 900));
   fs.writeFileSync(file('short.PIC'), good.pic.subarray(0, 1000));
@@ -228,7 +239,7 @@ test('bad files show their message, and the next good file still works', async (
   await page.close();
 });
 
-test('a 12-megapixel JPEG re-renders with the page\'s thread never blocked over 100 ms', async () => {
+studioTest('long tasks: a 12-megapixel JPEG re-renders with the page\'s thread never blocked over 100 ms', async () => {
   const page = await openPage();
   await page.evaluate(() => {
     window.longTasks = [];
@@ -249,7 +260,7 @@ test('a 12-megapixel JPEG re-renders with the page\'s thread never blocked over 
   await page.close();
 });
 
-test('the page works by keyboard and at 360 and 1280 pixels wide', async () => {
+studioTest('widths: the page works by keyboard and at 360 and 1280 pixels wide', async () => {
   fs.mkdirSync(SCREENSHOTS, { recursive: true });
   for (const width of [360, 1280]) {
     const page = await openPage('', { width, height: 900 });
@@ -274,3 +285,5 @@ test('the page works by keyboard and at 360 and 1280 pixels wide', async () => {
     await page.close();
   }
 });
+
+if (registered === 0) throw new Error(`no browser test has the key ${only}`);
