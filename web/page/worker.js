@@ -46,8 +46,19 @@ function mayHaveAlpha(bytes) {
 // opaque, so an image with alpha is read through WebGL, which hands them back
 // exactly (and much slower without a GPU); the 2D canvas is its fallback.
 function readPixels(bitmap, into, alpha) {
+  if (alpha && readThroughWebgl(bitmap, into)) return 'webgl';
   const { width, height } = bitmap;
-  if (alpha) try {
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  into().set(context.getImageData(0, 0, width, height).data);
+  return '2d';
+}
+
+// False where there is no WebGL 2, or it cannot take an image this large.
+function readThroughWebgl(bitmap, into) {
+  const { width, height } = bitmap;
+  try {
     const gl = new OffscreenCanvas(1, 1).getContext('webgl2', { premultipliedAlpha: false });
     if (gl && width <= gl.getParameter(gl.MAX_TEXTURE_SIZE) && height <= gl.getParameter(gl.MAX_TEXTURE_SIZE)) {
       const texture = gl.createTexture();
@@ -66,17 +77,13 @@ function readPixels(bitmap, into, alpha) {
         gl.deleteFramebuffer(framebuffer);
         gl.deleteTexture(texture);
         gl.getExtension('WEBGL_lose_context')?.loseContext();
-        if (ok) return 'webgl';
+        return ok;
       }
     }
   } catch (e) {
-    // no WebGL here: the 2D canvas below
+    // no WebGL here
   }
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.drawImage(bitmap, 0, 0);
-  into().set(context.getImageData(0, 0, width, height).data);
-  return '2d';
+  return false;
 }
 
 async function openImage(module, file, bytes) {
