@@ -154,28 +154,37 @@ std::ptrdiff_t exact_candidate(const std::vector<Candidate> &candidates, const s
 std::vector<RankedColours> rank_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
                                         int threads, RunTasks run)
 {
-    std::vector<Candidate> candidates = allowed(palette, background);
     std::vector<RankedColours> ranking;
-    // An image of only one combination's colours: that one first, as choose_colours chooses it.
-    std::ptrdiff_t exact = exact_candidate(candidates, rgba);
-    if (exact >= 0) {
-        ranking.push_back({candidates[exact].palette, candidates[exact].background, 0});
-        candidates.erase(candidates.begin() + exact);
-    }
-    if (!candidates.empty())
-        for (const Candidate &c : search(std::move(candidates), rgba, mode, threads, run))
-            ranking.push_back({c.palette, c.background, c.error});
+    choose_colours(rgba, palette, background, mode, threads, run, &ranking);
     return ranking;
 }
 
 DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
-                               int threads, RunTasks run)
+                               int threads, RunTasks run, std::vector<RankedColours> *ranking)
 {
+    const auto rank = [](const std::vector<Candidate> &ranked, std::vector<RankedColours> &into) {
+        for (const Candidate &c : ranked)
+            into.push_back({c.palette, c.background, c.error});
+    };
     std::vector<Candidate> candidates = allowed(palette, background);
-    // An image of only one combination's colours: that one shows it exactly.
+    // An image of only one combination's colours: that one shows it exactly;
+    // the rest rank behind it as the search ranks them.
     std::ptrdiff_t exact = exact_candidate(candidates, rgba);
-    if (exact >= 0) candidates = {candidates[exact]};
-    Candidate best = std::move(search(std::move(candidates), rgba, mode, threads, run).front());
+    if (exact >= 0) {
+        Candidate chosen = candidates[exact];
+        if (ranking) {
+            *ranking = {{chosen.palette, chosen.background, 0}};
+            candidates.erase(candidates.begin() + exact);
+            if (!candidates.empty()) rank(search(std::move(candidates), rgba, mode, threads, run), *ranking);
+        }
+        candidates = {chosen};
+    }
+    std::vector<Candidate> ranked = search(std::move(candidates), rgba, mode, threads, run);
+    if (ranking && exact < 0) {
+        ranking->clear();
+        rank(ranked, *ranking);
+    }
+    Candidate &best = ranked.front();
     return {best.palette, best.background, std::move(best.values)};
 }
 

@@ -16,13 +16,6 @@ struct DitheredPicture {
     std::vector<uint8_t> values;  // 320x200 pixel values 0 to 3
 };
 
-// `rgba`: the picture's 320x200 pixels from scale_to_picture. Tries every
-// allowed palette and background, the best of them after dithering, by
-// `run` on up to `threads` threads. An image of only one combination's colours gets that
-// combination, exactly.
-DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
-                               int threads = 1, RunTasks run = run_in_turn);
-
 // One palette and background as the search ranks it.
 struct RankedColours {
     int palette, background;
@@ -34,5 +27,14 @@ struct RankedColours {
 // image of only one combination's colours has that one first, as choose_colours chooses it.
 std::vector<RankedColours> rank_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
                                         int threads = 1, RunTasks run = run_in_turn);
+
+// `rgba`: the picture's 320x200 pixels from scale_to_picture. Tries every
+// allowed palette and background, the best of them after dithering, by
+// `run` on up to `threads` threads. An image of only one combination's colours gets that
+// combination, exactly.
+// With `ranking`, it also gets what rank_colours gives, from the same search.
+DitheredPicture choose_colours(const std::vector<uint8_t> &rgba, int palette, int background, Dither mode,
+                               int threads = 1, RunTasks run = run_in_turn,
+                               std::vector<RankedColours> *ranking = nullptr);
 
 }  // namespace qmg

@@ -15,8 +15,8 @@ ImportedPicture import_pixels(Image image, const ImportOptions &options)
 ImportedPicture import_scaled(const std::vector<uint8_t> &pixels, const ImportOptions &options)
 {
     ImportedPicture result;
-    result.picture = choose_colours(pixels, options.palette, options.background, options.dither,
-                                    options.threads, options.run);
+    result.picture = choose_colours(pixels, options.palette, options.background, options.dither, options.threads,
+                                    options.run, options.ranking ? &result.ranking : nullptr);
     result.file = painted_picture_file(
         picture_of_values(result.picture.values, result.picture.palette, result.picture.background));
     return result;

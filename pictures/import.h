@@ -17,11 +17,13 @@ struct ImportOptions {
     Fit fit = Fit::fit;
     int threads = 1;  // for scaling and the colour search of this one image
     RunTasks run = run_in_turn;  // how those threads are had
+    bool ranking = false;        // also keep the search's ranking of the palettes and backgrounds
 };
 
 struct ImportedPicture {
     DitheredPicture picture;
-    std::vector<uint8_t> file;  // the whole picture file
+    std::vector<uint8_t> file;            // the whole picture file
+    std::vector<RankedColours> ranking;  // with options.ranking: as rank_colours ranks the allowed ones
 };
 
 // `image` is freed once it is scaled. Throws ImportError.

@@ -63,9 +63,11 @@ void images(const std::string &dir)
 
 int rank(const std::string &path, const std::string &dither, const std::string &fit)
 {
-    qmg::Dither mode = qmg::Dither::floyd;
-    for (const qmg::DitherName &d : qmg::DITHER_NAMES)
-        if (dither == d.name) mode = d.mode;
+    qmg::Dither mode;
+    if (!qmg::dither_named(dither.c_str(), mode)) {
+        std::cerr << "studio_fixtures: no dither " << dither << "\n";
+        return 2;
+    }
     std::vector<uint8_t> pixels = qmg::scale_to_picture(qmg::read_image(path), fit == "fill" ? qmg::Fit::fill : qmg::Fit::fit);
     for (const qmg::RankedColours &r : qmg::rank_colours(pixels, qmg::CHOOSE, qmg::CHOOSE, mode))
         std::cout << r.palette << " " << r.background << "\n";

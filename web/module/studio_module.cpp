@@ -23,6 +23,13 @@ qmg::Image source;
 std::vector<uint8_t> scaled[2];
 std::vector<uint8_t> opened;  // the bytes of a picture file being opened
 
+// The last auto render's ranking of all 96, for the grid: the same search, not run again.
+struct Ranking {
+    qmg::Dither dither;
+    qmg::Fit fit;
+    std::vector<qmg::RankedColours> ranked;
+} last_ranking;
+
 val bytes_of(const uint8_t *data, std::size_t size)
 {
     // A copy: a view into the module's memory would move when it grows.
@@ -60,16 +67,6 @@ val packed_file(const std::vector<uint8_t> &picture_file)
     return bytes_of(packed, pack_picture(picture_file.data(), packed));
 }
 
-bool dither_named(const std::string &name, qmg::Dither &mode)
-{
-    for (const qmg::DitherName &d : qmg::DITHER_NAMES)
-        if (name == d.name) {
-            mode = d.mode;
-            return true;
-        }
-    return false;
-}
-
 val dithers()
 {
     val names = val::array();
@@ -92,6 +89,7 @@ std::string image_size_fault(double width, double height)
 val image_buffer(int width, int height)
 {
     scaled[0].clear(), scaled[1].clear();
+    last_ranking.ranked.clear();
     source = qmg::Image{};
     try {
         source.rgba.resize(std::size_t(width) * std::size_t(height) * 4);
@@ -108,7 +106,7 @@ bool import_options(int palette, int background, const std::string &dither, bool
     options.palette = palette;
     options.background = background;
     options.fit = fill ? qmg::Fit::fill : qmg::Fit::fit;
-    return dither_named(dither, options.dither);
+    return qmg::dither_named(dither.c_str(), options.dither);
 }
 
 const std::vector<uint8_t> &scaled_source(qmg::Fit fit)
@@ -135,8 +133,10 @@ val render(int palette, int background, const std::string &dither, bool fill)
     qmg::ImportOptions options;
     if (!import_options(palette, background, dither, fill, options)) return failure("no such dither: " + dither);
     if (source.rgba.empty()) return failure("no image is open");
+    options.ranking = palette == qmg::CHOOSE && background == qmg::CHOOSE;
     try {
         qmg::ImportedPicture imported = qmg::import_scaled(scaled_source(options.fit), options);
+        if (options.ranking) last_ranking = {options.dither, options.fit, std::move(imported.ranking)};
         val result = picture_of_import(imported);
         result.set("pic", bytes_of(imported.file));
         result.set("qmg", packed_file(imported.file));
@@ -157,8 +157,15 @@ val ranking(const std::string &dither, bool fill)
     if (source.rgba.empty()) return failure("no image is open");
     try {
         const std::vector<uint8_t> &pixels = scaled_source(options.fit);
+        if (last_ranking.ranked.empty() || last_ranking.dither != options.dither || last_ranking.fit != options.fit)
+            last_ranking = {options.dither, options.fit,
+                            qmg::rank_colours(pixels, qmg::CHOOSE, qmg::CHOOSE, options.dither)};
+        const std::vector<qmg::RankedColours> &ranked = last_ranking.ranked;
+        // The optimiser over 96 pictures would keep the worker from the next
+        // request for seconds: the previews of best are floyd's, which it improves.
+        if (options.dither == qmg::Dither::best) options.dither = qmg::Dither::floyd;
         val cells = val::array();
-        for (const qmg::RankedColours &r : qmg::rank_colours(pixels, qmg::CHOOSE, qmg::CHOOSE, options.dither)) {
+        for (const qmg::RankedColours &r : ranked) {
             options.palette = r.palette, options.background = r.background;
             val cell = picture_of_import(qmg::import_scaled(pixels, options));
             cell.set("error", r.error);
