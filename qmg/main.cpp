@@ -1,4 +1,4 @@
-// qmg: see, check, unpack and pack PC Paint pictures and packed picture files.
+// qmg: see, check, unpack, pack and import PC Paint pictures and packed picture files; open the studio page.
 #include <CLI/CLI.hpp>
 
 #include <signal.h>
@@ -65,7 +65,7 @@ std::string usage_error_text(const CLI::ParseError &error, const CLI::App &comma
 
 int run(int argc, char **argv)
 {
-    CLI::App app{"qmg: see, check, unpack, batch-pack and import PC Paint pictures (.PIC) and packed pictures (.QMG)",
+    CLI::App app{"qmg: see, check, unpack, batch-pack and import PC Paint pictures (.PIC) and packed pictures (.QMG); studio opens the picture studio page",
                  "qmg"};
     app.set_version_flag("--version", "qmg " QMG_VERSION);
     app.require_subcommand(1);
