@@ -80,6 +80,24 @@ std::array<host::Rgb, 4> picture_colours(uint8_t palette, uint8_t background)
     return colours;
 }
 
+FileKind kind_by_bytes(const FileBytes &file)
+{
+    const std::vector<uint8_t> &b = file.bytes;
+    if (b.size() >= 2) {
+        unsigned length = word_at(b, 0);
+        // A packed file cut short or grown keeps its header's length; a PNG's
+        // or a text's first word may fall in that range too, but not its notice.
+        bool notice_printable = std::all_of(b.begin() + std::min<std::size_t>(b.size(), 4),
+                                            b.begin() + std::min<std::size_t>(b.size(), PACKED_HEADER_SIZE),
+                                            [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+        if (length == file.size || (length >= PACKED_FILE_MIN && length <= PACKED_FILE_MAX && notice_printable))
+            return FileKind::packed;
+    }
+    if (!b.empty() && b[0] == BSAVE_MARK && (b.size() < 3 || word_at(b, 1) == CGA_SEGMENT))
+        return FileKind::picture;
+    return FileKind::neither;
+}
+
 std::optional<Fault> decode_packed(const FileBytes &file, Picture &picture, std::size_t *end)
 {
     if (file.bytes.size() < static_cast<std::size_t>(PACKED_HEADER_SIZE))
@@ -174,9 +192,7 @@ FileKind file_kind(const std::string &path, const FileBytes &file)
         if (extension == ".QMG")
             return FileKind::packed;
     }
-    if (file.size >= PICTURE_READ_SIZE && !file.bytes.empty() && file.bytes[0] == BSAVE_MARK)
-        return FileKind::picture;
-    return FileKind::packed;
+    return kind_by_bytes(file);
 }
 
 }  // namespace qmg

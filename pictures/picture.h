@@ -52,15 +52,21 @@ struct FileBytes {
 // Enough of any file to decode or check it: all of a packed picture, all that is read of a picture.
 constexpr std::size_t READ_LIMIT = 65536;
 
-enum class FileKind { picture, packed };
-// .PIC or .QMG (any case) by name; otherwise a BSAVE mark and picture size make a picture.
-FileKind file_kind(const std::string &path, const FileBytes &file);
-
 // Where a file first goes wrong.
 struct Fault {
     uint64_t offset;
     std::string what;
 };
+
+enum class FileKind { picture, packed, neither };
+// What a file is by its bytes: packed when its first word could be its
+// file_length (the file's size, or a size a packed file has, with a printable
+// notice behind it), a picture when it begins with the BSAVE mark of CGA
+// memory, else neither.
+FileKind kind_by_bytes(const FileBytes &file);
+// .PIC or .QMG (any case) by name, so that check can say where a damaged one
+// goes wrong; otherwise by its bytes.
+FileKind file_kind(const std::string &path, const FileBytes &file);
 
 // The picture in a packed picture file: a fault where its header or a bank
 // cannot be decoded. `end` gets the offset behind packed bank 1.

@@ -22,8 +22,13 @@ int check(const std::vector<std::string> &files)
             status = EXIT_FAILED;
             continue;
         }
-        std::optional<Fault> fault =
-            file_kind(path, file) == FileKind::picture ? check_picture_file(file) : check_packed(file);
+        FileKind kind = file_kind(path, file);
+        if (kind == FileKind::neither) {
+            std::cout << path << ": " << NOT_A_PICTURE << "\n";
+            status = EXIT_FAILED;
+            continue;
+        }
+        std::optional<Fault> fault = kind == FileKind::picture ? check_picture_file(file) : check_packed(file);
         if (fault) {
             std::cout << path << ": offset " << fault->offset << ": " << fault->what << "\n";
             status = EXIT_FAILED;

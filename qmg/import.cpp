@@ -10,7 +10,9 @@
 #include "qmg/commands.h"
 #include "qmg/exit_status.h"
 #include "qmg/import/import.h"
+#include "qmg/options.h"
 #include "qmg/output_file.h"
+#include "qmg/output_plan.h"
 #include "qmg/progress.h"
 #include "qmg/work_pool.h"
 
@@ -23,7 +25,7 @@ struct ImportCommand {
     std::string output;
     bool packed = false;
     std::string palette = "auto", background = "auto", dither = DITHER_NAMES[0].name;
-    bool fit = false, fill = false;
+    bool fit = false, fill = false, force = false;
     unsigned jobs = 0;
 };
 
@@ -40,9 +42,6 @@ std::string with_extension(const std::string &path, const char *extension)
 std::string import_one(const std::string &image, const std::string &output, bool packed,
                        const ImportOptions &options, std::string &chosen)
 {
-    if (same_file(image, output)) return "the picture " + output + " would replace the image itself";
-    if (packed && same_file(image, packed_name(output)))
-        return "the packed picture " + packed_name(output) + " would replace the image itself";
     ImportedPicture picture;
     try {
         picture = import_image(image, options);
@@ -90,28 +89,34 @@ CLI::Validator auto_or_number(int last)
 
 int run(const ImportCommand &command)
 {
-    const std::vector<std::string> &images = command.images;
-    if (!command.output.empty() && images.size() != 1)
+    if (!command.output.empty() && command.images.size() != 1)
         throw CLI::ValidationError("-o", "-o names one picture: give one IMAGE with it");
     ImportOptions options;
     options.palette = command.palette == "auto" ? CHOOSE : std::stoi(command.palette);
     options.background = command.background == "auto" ? CHOOSE : std::stoi(command.background);
     dither_named(command.dither.c_str(), options.dither);
     options.fit = command.fill ? Fit::fill : Fit::fit;
+
+    // Two images of one picture name (cat.png, cat.jpg) would race for it: the first one wins.
+    std::vector<std::string> names(command.images.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = command.output.empty() ? with_extension(command.images[i], ".PIC") : command.output;
+    // NAME.PIC may be a picture drawn by hand; NAME.QMG is replaced as quimp replaces it.
+    OutputPlan plan = plan_outputs(command.images, names, "picture", Replaces::nothing, command.force);
+    const std::vector<std::string> &images = plan.inputs, &outputs = plan.outputs;
+    InputFiles read(images);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (plan.refused[i].empty() && command.packed)
+            plan.refused[i] = output_refusal(images[i], packed_name(outputs[i]), read, Replaces::any_file, false);
     const unsigned jobs = command.jobs ? command.jobs : default_jobs();
     options.threads = images.size() == 1 ? int(jobs) : 1;
     options.run = run_tasks;
-
-    // Two images of one picture name (cat.png, cat.jpg) would race for it: the first one wins.
-    std::vector<std::string> outputs(images.size());
-    for (std::size_t i = 0; i < images.size(); ++i)
-        outputs[i] = command.output.empty() ? with_extension(images[i], ".PIC") : command.output;
-    std::vector<std::string> refused = taken_outputs(images, outputs, "picture");
     Progress progress(images.size(), "imported");
     run_tasks(images.size(), jobs, [&](std::size_t i) {
         std::string chosen;
-        std::string failure =
-            refused[i].empty() ? import_one(images[i], outputs[i], command.packed, options, chosen) : refused[i];
+        std::string failure = plan.refused[i].empty()
+                                  ? import_one(images[i], outputs[i], command.packed, options, chosen)
+                                  : plan.refused[i];
         if (failure.empty())
             progress.done("", images[i] + ": " + chosen);
         else
@@ -128,8 +133,9 @@ void add_import_command(CLI::App &app, int &status)
     auto command = std::make_shared<ImportCommand>();
     CLI::App *sub = app.add_subcommand("import", "Make each PNG or JPEG image into a picture, NAME.PIC beside it");
     sub->add_option("IMAGE", command->images, "images (PNG or JPEG)")->required();
-    sub->add_option("-o,--output", command->output, "the picture to write (one IMAGE only; default NAME.PIC beside it)");
+    add_output_option(*sub, command->output, "the picture to write (one IMAGE only; default NAME.PIC beside it)");
     sub->add_flag("--qmg", command->packed, "also write the packed picture, NAME.QMG beside the picture");
+    sub->add_flag("--force", command->force, "replace an existing picture of the output's name");
     sub->add_option("--palette", command->palette, "palette 0 to 5, or auto: the one that shows the image best")
         ->check(auto_or_number(PALETTE_COUNT - 1));
     sub->add_option("--background", command->background,

@@ -2,21 +2,56 @@
 #include "qmg/output_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "pack/output_name.h"
 #include "platform/files.h"
 
 namespace qmg {
 
-std::string replace_failure(host::ReplaceResult result, int folder_error)
+namespace {
+
+// Why no file can be made as `target`, asked of the system again: the replacement
+// itself keeps no errno.
+std::string cannot_create_reason(const std::string &target)
+{
+    struct stat info {};
+    if (lstat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return "is a directory";
+        if (S_ISLNK(info.st_mode))
+            return "is a symbolic link, which is never written through";
+        if (!S_ISREG(info.st_mode))
+            return "not a regular file";
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return "read-only";
+        if (access(target.c_str(), W_OK) != 0)
+            return std::strerror(errno);
+    } else if (errno != ENOENT) {
+        return std::strerror(errno);
+    }
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (stat(folder.c_str(), &info) != 0)
+        return "its folder " + folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode))
+        return "its folder " + folder + ": " + std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "its folder " + folder + ": " + std::strerror(errno);
+    return "no file can be made beside it";
+}
+
+}  // namespace
+
+std::string replace_failure(host::ReplaceResult result, const std::string &target, int folder_error)
 {
     if (result == host::ReplaceResult::folder_not_flushed)
         return std::string("written, but its folder could not be flushed to disk: ") + std::strerror(folder_error);
     if (result == host::ReplaceResult::cannot_create)
-        return "cannot be written (not a writable regular file, or no file can be made beside it)";
+        return "cannot be written: " + cannot_create_reason(target);
     return "not all of it reached the disk; nothing was changed";
 }
 
@@ -28,7 +63,7 @@ bool write_output_file(const std::string &path, const std::vector<uint8_t> &byte
         *in_place = result == host::ReplaceResult::replaced || result == host::ReplaceResult::folder_not_flushed;
     if (result == host::ReplaceResult::replaced)
         return true;
-    error = replace_failure(result, folder_error);
+    error = replace_failure(result, path, folder_error);
     return false;
 }
 
@@ -38,24 +73,6 @@ std::string packed_name(const std::string &path)
     name.resize(path.size() + OUTPUT_EXTENSION_LENGTH + 1, '\0');
     make_output_name(name.data(), PATH_SEPARATORS);
     return name.data();
-}
-
-std::vector<std::string> taken_outputs(const std::vector<std::string> &files, const std::vector<std::string> &outputs,
-                                       const std::string &what)
-{
-    std::vector<std::string> refused(files.size());
-    std::map<std::string, std::size_t> first_of_output;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        auto [at, added] = first_of_output.emplace(outputs[i], i);
-        if (!added) refused[i] = outputs[i] + " is already the " + what + " of " + files[at->second];
-    }
-    return refused;
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    struct stat x {}, y {};
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 }  // namespace qmg

@@ -9,9 +9,10 @@
 
 namespace qmg {
 
-// Why a replacement failed, as a message; `folder_error` is the errno value
-// of a folder that could not be flushed.
-std::string replace_failure(host::ReplaceResult result, int folder_error = 0);
+// Why the replacement of `target` failed, as a message: for a file that could
+// not be made, the system's reason as far as it can be found again;
+// `folder_error` is the errno value of a folder that could not be flushed.
+std::string replace_failure(host::ReplaceResult result, const std::string &target, int folder_error = 0);
 
 // Writes `bytes` as the file `path`, replacing an older one only once the new
 // one is complete on disk. False with the reason in `error`; then `path` is as
@@ -22,14 +23,5 @@ bool write_output_file(const std::string &path, const std::vector<uint8_t> &byte
 
 // The name quimp writes for the picture `path`: its extension made .QMG.
 std::string packed_name(const std::string &path);
-
-// Why each of `files` may not write its `outputs[i]`: empty, or, for a later
-// file of an output name already taken, that the output is already the
-// `what` ("packed file") of the first; two files would race for it.
-std::vector<std::string> taken_outputs(const std::vector<std::string> &files, const std::vector<std::string> &outputs,
-                                       const std::string &what);
-
-// Whether both names are one existing file (so writing one would destroy the other).
-bool same_file(const std::string &a, const std::string &b);
 
 }  // namespace qmg

@@ -52,8 +52,13 @@ bool load_picture(const std::string &path, Picture &picture, std::string &error)
     FileBytes file;
     if (!read_file(path, READ_LIMIT, file, error))
         return false;
-    std::optional<Fault> fault = file_kind(path, file) == FileKind::picture ? decode_picture_file(file, picture)
-                                                                             : decode_packed(file, picture);
+    FileKind kind = kind_by_bytes(file);
+    if (kind == FileKind::neither) {
+        error = NOT_A_PICTURE;
+        return false;
+    }
+    std::optional<Fault> fault =
+        kind == FileKind::picture ? decode_picture_file(file, picture) : decode_packed(file, picture);
     if (fault) {
         error = "offset " + std::to_string(fault->offset) + ": " + fault->what;
         return false;

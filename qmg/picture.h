@@ -12,7 +12,10 @@ namespace qmg {
 // "is a directory", ...) in `error`.
 bool read_file(const std::string &path, std::size_t limit, FileBytes &file, std::string &error);
 
-// Reads `path` and decodes it as its kind says; "offset N: ..." or the
+// What a file that is neither a picture nor a packed picture is told.
+constexpr const char NOT_A_PICTURE[] = "not a picture or packed picture";
+
+// Reads `path` and decodes it as its bytes say; "offset N: ..." or the
 // reading failure in `error`.
 bool load_picture(const std::string &path, Picture &picture, std::string &error);
 

@@ -1,11 +1,12 @@
 // qmg view: pictures and packed pictures to PNG.
-#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "qmg/batch_writer.h"
 #include "qmg/commands.h"
-#include "qmg/exit_status.h"
-#include "qmg/output_file.h"
+#include "qmg/options.h"
+#include "qmg/output_plan.h"
 #include "qmg/picture.h"
 #include "qmg/png_image.h"
 
@@ -18,6 +19,8 @@ struct ViewOptions {
     std::string output;
     int scale = 1;
     bool aspect = false;
+    bool force = false;
+    unsigned jobs = 0;
 };
 
 // Pixels 1.2 times as tall as wide: 200 lines become 240.
@@ -42,22 +45,18 @@ IndexedImage picture_image(const Picture &picture, int scale, bool aspect)
 
 int view(const ViewOptions &options)
 {
-    int status = EXIT_OK;
-    for (const std::string &file : options.files) {
-        std::string output = options.output.empty() ? file + ".png" : options.output;
+    std::vector<std::string> outputs;
+    for (const std::string &file : options.files)
+        outputs.push_back(options.output.empty() ? file + ".png" : options.output);
+    OutputPlan plan = plan_outputs(options.files, outputs, "PNG", Replaces::png, options.force);
+    return write_batched(plan, "qmg view", "viewed", options.jobs, [&](std::size_t i, std::vector<uint8_t> &png) {
         Picture picture;
         std::string error;
-        std::vector<uint8_t> png;
-        if (!load_picture(file, picture, error)) {
-            std::cerr << "qmg view: " << file << ": " << error << "\n";
-            status = EXIT_FAILED;
-        } else if (!encode_png(picture_image(picture, options.scale, options.aspect), png, error) ||
-                   !write_output_file(output, png, error)) {
-            std::cerr << "qmg view: " << output << ": " << error << "\n";
-            status = EXIT_FAILED;
-        }
-    }
-    return status;
+        if (!load_picture(plan.inputs[i], picture, error) ||
+            !encode_png(picture_image(picture, options.scale, options.aspect), png, error))
+            return error;
+        return std::string();
+    });
 }
 
 }  // namespace
@@ -68,10 +67,12 @@ void add_view_command(CLI::App &app, int &status)
     CLI::App *command =
         app.add_subcommand("view", "Write each .PIC or .QMG as an indexed PNG in its own four colours");
     command->add_option("FILE", options->files, "pictures (.PIC) or packed pictures (.QMG)")->required();
-    command->add_option("-o,--output", options->output, "the PNG to write (one FILE only; default FILE.png)");
+    add_output_option(*command, options->output, "the PNG to write (one FILE only; default FILE.png)");
     command->add_option("--scale", options->scale, "repeat each pixel N times across and down")
         ->check(CLI::Range(1, 16));
     command->add_flag("--aspect", options->aspect, "make pixels 1.2 times as tall as wide, as on a 4:3 screen");
+    command->add_flag("--force", options->force, "replace an existing file of the output's name that is not a PNG");
+    add_jobs_option(*command, options->jobs);
     command->callback([options, &status] {
         if (!options->output.empty() && options->files.size() > 1)
             throw CLI::ValidationError("--output", "names one PNG, so it takes one FILE");

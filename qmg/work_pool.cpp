@@ -13,6 +13,11 @@ unsigned default_jobs()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned batch_default_jobs()
+{
+    return std::min(default_jobs(), BATCH_JOBS_MAX);
+}
+
 void run_tasks(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &task)
 {
     std::atomic<std::size_t> next{0};

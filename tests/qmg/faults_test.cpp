@@ -202,7 +202,8 @@ std::vector<FolderCase> folder_cases() {
         {"pack_folder_cannot_be_flushed_at_all", pack, "fsync:error=EINVAL", 0, "", {"dog.QMG"}},
         {"pack_folder_not_opened_before_the_renames", pack, "openat:error=EACCES:when=1", 1,
          "dog.QMG: not all of it reached the disk; nothing was changed", {}},
-        {"unpack_folder_not_opened", unpack, "openat:error=EACCES", 1,
+        // unpack writes in batches as pack does.
+        {"unpack_folder_not_opened", unpack, "openat:error=EACCES:when=2", 1,
          "qmg unpack: cat.QMG: new.PIC: " + unflushed + "Permission denied", {"new.PIC"}},
         {"unpack_folder_flush_fails", unpack, "fsync:error=EIO", 1, "new.PIC: " + unflushed + "Input/output error",
          {"new.PIC"}},

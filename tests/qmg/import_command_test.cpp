@@ -97,7 +97,7 @@ TEST(ImportCommand, NeverWritesOverTheImage) {
         args.insert(args.end(), row.options.begin(), row.options.end());
         QmgResult run = run_qmg(scratch, args);
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_NE(run.err.find("would replace the image itself"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("would replace the input itself"), std::string::npos) << run.err;
         EXPECT_EQ(scratch.read(row.image), image);
         EXPECT_EQ(names_in(scratch), std::set<std::string>{row.image});
     }

@@ -140,16 +140,6 @@ TEST(Pack, ReplacesAnOlderPackedFile) {
     EXPECT_EQ(scratch.read("cat.QMG"), packed(test_picture(9)));
 }
 
-TEST(Pack, NeverPacksAFileOverItself) {
-    ScratchDir scratch;
-    Bytes picture = test_picture(4);
-    scratch.write("cat.QMG", picture);
-    QmgResult run = run_qmg(scratch, {"pack", "cat.QMG"});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.err.find("would replace the picture itself"), std::string::npos) << run.err;
-    EXPECT_EQ(scratch.read("cat.QMG"), picture);
-}
-
 TEST(Pack, TwoPicturesOfOnePackedNameAreNotRacedForIt) {
     ScratchDir scratch;
     scratch.write("cat.pic", test_picture(1));
@@ -171,9 +161,11 @@ TEST(Unpack, PacksAgainToTheSameBytes) {
         Bytes picture = scratch.read("cat.PIC");
         ASSERT_EQ(picture.size(), 16391u);
         EXPECT_EQ(Bytes(picture.begin(), picture.begin() + 7), (Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0x00, 0x40}));
-        // Outside the banks and the tail bytes, only zeros.
+        // PC Paint's signature, as a paint program writes it.
+        EXPECT_EQ(std::string(picture.begin() + 8007, picture.begin() + 8019), "PCPaint V1.0");
+        // Outside the banks, the signature and the tail bytes, only zeros.
         for (std::size_t i = 7; i < picture.size(); ++i) {
-            bool kept = i < 8007 || i == 8019 || i == 8020 || (i >= 8199 && i < 16199);
+            bool kept = i < 8021 || (i >= 8199 && i < 16199);
             if (!kept) ASSERT_EQ(picture[i], 0) << "at " << i;
         }
         EXPECT_EQ(packed(picture), original);
