@@ -24,13 +24,11 @@ struct Picture {
     uint8_t palette = 0;                         // picture file offset 8,019
     uint8_t background = 0;                      // picture file offset 8,020
 
-    // The colour number 0-3 of a pixel: bank y % 2, 80 bytes a line, the
-    // leftmost pixel of a byte in its top two bits.
-    int pixel(int x, int y) const
-    {
-        uint8_t byte = banks[(y % 2) * BANK_SIZE + (y / 2) * 80 + x / 4];
-        return (byte >> (6 - 2 * (x % 4))) & 3;
-    }
+    // The 80 bytes of line y: in bank y % 2, four pixels a byte, the leftmost
+    // in its top two bits.
+    const uint8_t *line(int y) const { return banks.data() + (y % 2) * BANK_SIZE + (y / 2) * 80; }
+    // The colour number 0-3 of a pixel.
+    int pixel(int x, int y) const { return (line(y)[x / 4] >> (6 - 2 * (x % 4))) & 3; }
 };
 
 // The four colours a picture is shown in: its palette number's set (set 2 for

@@ -31,17 +31,6 @@ void record_error(png_structp png, png_const_charp message)
 
 void ignore_warning(png_structp, png_const_charp) {}
 
-int bit_depth_for(std::size_t colours)
-{
-    if (colours <= 2)
-        return 1;
-    if (colours <= 4)
-        return 2;
-    if (colours <= 16)
-        return 4;
-    return 8;
-}
-
 }  // namespace
 
 bool encode_png(const IndexedImage &image, std::vector<uint8_t> &png_bytes, std::string &error)
@@ -51,9 +40,10 @@ bool encode_png(const IndexedImage &image, std::vector<uint8_t> &png_bytes, std:
     std::vector<png_color> palette;
     for (const host::Rgb &c : image.palette)
         palette.push_back(png_color{c.red, c.green, c.blue});
+    std::size_t row_bytes = (static_cast<std::size_t>(image.width) * image.bit_depth + 7) / 8;
     std::vector<png_const_bytep> rows(static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y)
-        rows[static_cast<std::size_t>(y)] = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        rows[static_cast<std::size_t>(y)] = image.pixels.data() + static_cast<std::size_t>(y) * row_bytes;
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, record_error, ignore_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -69,12 +59,15 @@ bool encode_png(const IndexedImage &image, std::vector<uint8_t> &png_bytes, std:
         return false;
     }
     png_set_write_fn(png, &output, append_bytes, flush_nothing);
+    // Four colours in large runs pack well even at the fastest level, and
+    // little state is cleared for each of many small images.
+    png_set_compression_level(png, 1);
+    png_set_compression_mem_level(png, 5);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 bit_depth_for(palette.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 image.bit_depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_write_info(png, info);
-    png_set_packing(png);  // the rows hold a byte a pixel
     png_write_image(png, const_cast<png_bytepp>(rows.data()));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

@@ -1,4 +1,5 @@
 // qmg view: pictures and packed pictures to PNG.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,20 +26,42 @@ struct ViewOptions {
 
 // Pixels 1.2 times as tall as wide: 200 lines become 240.
 constexpr int ASPECT_HEIGHT = 240;
+// Four colours: two bits a pixel, as in CGA memory.
+constexpr int PIXEL_BITS = 2;
+constexpr int PIXELS_A_BYTE = 8 / PIXEL_BITS;
 
 IndexedImage picture_image(const Picture &picture, int scale, bool aspect)
 {
     IndexedImage image;
     image.width = PICTURE_WIDTH * scale;
     image.height = (aspect ? ASPECT_HEIGHT : PICTURE_HEIGHT) * scale;
+    image.bit_depth = PIXEL_BITS;
     std::array<host::Rgb, 4> colours = picture_colours(picture.palette, picture.background);
     image.palette.assign(colours.begin(), colours.end());
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    std::size_t row_bytes = static_cast<std::size_t>(image.width) / PIXELS_A_BYTE;
+    image.pixels.resize(row_bytes * image.height);
+    // Each picture line is made into a row once, then copied; unscaled, the
+    // bank's own line is the row.
+    std::vector<uint8_t> line(row_bytes);
+    int line_y = -1;
     uint8_t *out = image.pixels.data();
-    for (int row = 0; row < image.height; ++row) {
+    for (int row = 0; row < image.height; ++row, out += row_bytes) {
         int y = aspect ? row * PICTURE_HEIGHT / (ASPECT_HEIGHT * scale) : row / scale;
-        for (int column = 0; column < image.width; ++column)
-            *out++ = static_cast<uint8_t>(picture.pixel(column / scale, y));
+        if (scale == 1) {
+            std::copy_n(picture.line(y), row_bytes, out);
+            continue;
+        }
+        if (y != line_y) {
+            std::fill(line.begin(), line.end(), 0);
+            int column = 0;
+            for (int x = 0; x < PICTURE_WIDTH; ++x)
+                for (int copy = 0; copy < scale; ++copy, ++column) {
+                    int shift = 8 - PIXEL_BITS * (column % PIXELS_A_BYTE + 1);
+                    line[column / PIXELS_A_BYTE] |= static_cast<uint8_t>(picture.pixel(x, y) << shift);
+                }
+            line_y = y;
+        }
+        std::copy(line.begin(), line.end(), out);
     }
     return image;
 }

@@ -31,6 +31,10 @@ const BadArguments BAD_ARGUMENTS[] = {
     // The unknown option, not the FILE that seems missing because of it.
     {{"pack", "--bogus"}, "qmg pack: unknown option '--bogus'", "qmg pack --help"},
     {{"import", "--dither", "x", "a.png"}, "qmg import: --dither: x not in {best,floyd,bayer,none}", "qmg import --help"},
+    {{"view", "-o", "", "a.PIC"}, "qmg view: --output: an empty name names no file", "qmg view --help"},
+    {{"unpack", "-o", "", "a.QMG"}, "qmg unpack: --output: an empty name names no file", "qmg unpack --help"},
+    {{"import", "-o", "", "a.png"}, "qmg import: --output: an empty name names no file", "qmg import --help"},
+    {{"unpack", "-j", "0", "a.QMG"}, "qmg unpack: --jobs: Value 0 not in range 1 to 1024", "qmg unpack --help"},
 };
 
 TEST(Arguments, BadOnesExitTwoNamingThem) {

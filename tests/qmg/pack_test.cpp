@@ -172,6 +172,29 @@ TEST(Unpack, PacksAgainToTheSameBytes) {
     }
 }
 
+// More than a batch of files: the second batch is made while the first is written.
+TEST(ViewAndUnpack, OneThreadAndEightGiveTheSameFilesForMoreThanABatch) {
+    constexpr uint32_t FILES = 1001;
+    ScratchDir one, eight;
+    std::vector<std::string> view = {"view"}, unpack = {"unpack"};
+    for (uint32_t i = 0; i < FILES; ++i) {
+        Bytes picture = test_picture(i + 1, static_cast<uint8_t>(i % 6), static_cast<uint8_t>(i % 16));
+        for (const ScratchDir *scratch : {&one, &eight}) {
+            scratch->write("p" + std::to_string(i) + ".PIC", picture);
+            scratch->write("q" + std::to_string(i) + ".QMG", packed(picture));
+        }
+        view.push_back("p" + std::to_string(i) + ".PIC");
+        unpack.push_back("q" + std::to_string(i) + ".QMG");
+    }
+    expect_same_files_on_one_and_eight_threads(one, eight, view);
+    expect_same_files_on_one_and_eight_threads(one, eight, unpack);
+    EXPECT_EQ(names_in(eight).size(), 4 * FILES);
+    for (uint32_t i : {0u, FILES - 1}) {
+        std::string name = "q" + std::to_string(i) + ".";
+        EXPECT_EQ(packed(eight.read(name + "PIC")), eight.read(name + "QMG")) << name;
+    }
+}
+
 TEST(Unpack, NeverReplacesAPictureUnasked) {
     ScratchDir scratch;
     scratch.write("cat.QMG", packed(test_picture(3)));
