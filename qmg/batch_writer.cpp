@@ -58,7 +58,7 @@ int write_batched(const OutputPlan &plan, const std::string &command, const std:
         batch->start = start;
         batch->count = std::min(BATCH_FILES, inputs.size() - start);
         batch->index.assign(batch->count, SIZE_MAX);
-        run_tasks(batch->count, jobs ? jobs : batch_default_jobs(), [&](std::size_t k) {
+        run_tasks(batch->count, jobs, [&](std::size_t k) {
             std::size_t i = start + k;
             // What is wrong with the input itself is told first, then why its output may not be written.
             std::vector<uint8_t> bytes;

@@ -17,7 +17,7 @@ using MakeOutput = std::function<std::string(std::size_t i, std::vector<uint8_t>
 
 
 // Makes plan.outputs[i] for each input and writes those not refused, on `jobs`
-// threads (0: batch_default_jobs), with a progress bar on a terminal ("`verb` 9 of 10 files") and each
+// threads, with a progress bar on a terminal ("`verb` 9 of 10 files") and each
 // failure on standard error as "`command`: INPUT: why". EXIT_OK when all went
 // well, else EXIT_FAILED.
 int write_batched(const OutputPlan &plan, const std::string &command, const std::string &verb, unsigned jobs,

@@ -12,12 +12,12 @@ void add_output_option(CLI::App &command, std::string &output, const std::string
                                "NAME"));
 }
 
-void add_jobs_option(CLI::App &command, unsigned &jobs)
+void add_jobs_option(CLI::App &command, unsigned &jobs, unsigned most)
 {
+    jobs = default_jobs(most);
     command
         .add_option("-j,--jobs", jobs,
-                    "threads to work on (default: the number of cores, at most " + std::to_string(BATCH_JOBS_MAX) +
-                        ")")
+                    "threads to work on (default: the number of cores, at most " + std::to_string(most) + ")")
         ->check(CLI::Range(1u, 1024u));
 }
 

@@ -8,14 +8,9 @@
 
 namespace qmg {
 
-unsigned default_jobs()
+unsigned default_jobs(unsigned most)
 {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-unsigned batch_default_jobs()
-{
-    return std::min(default_jobs(), BATCH_JOBS_MAX);
+    return std::min(std::max(1u, std::thread::hardware_concurrency()), most);
 }
 
 void run_tasks(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &task)

@@ -1,6 +1,7 @@
 // Many independent tasks on a few threads.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <functional>
 
@@ -8,14 +9,13 @@
 
 namespace qmg {
 
-// The threads a pool takes by default: the machine's cores (1 when unknown).
-unsigned default_jobs();
+// The threads a pool takes by default: the machine's cores (1 when unknown),
+// at most `most`.
+unsigned default_jobs(unsigned most = UINT_MAX);
 
 // Creating files in one folder takes the folder's lock: beyond a few threads
 // they only wait for each other, and the run gets slower.
-constexpr unsigned BATCH_JOBS_MAX = 4;
-// The threads of a command that writes a file for each: the cores, at most BATCH_JOBS_MAX.
-unsigned batch_default_jobs();
+constexpr unsigned FILE_JOBS_MAX = 4;
 
 // Runs task(0) ... task(count - 1) on `jobs` threads (at most `count`) and
 // returns when all have ended; a RunTasks for the picture engine. Tasks are
