@@ -130,6 +130,7 @@ TEST(View, ABadFileAmongGoodOnesFailsAloneAndLeavesNoPng) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("short.PIC"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("missing.PIC"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("viewed 1 of 3 files, 2 failed"), std::string::npos) << run.err;
     EXPECT_FALSE(scratch.exists("short.PIC.png"));
     EXPECT_EQ(read_png(scratch.path("good.PIC.png")).width, 320);
 }
