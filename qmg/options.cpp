@@ -9,7 +9,7 @@ void add_output_option(CLI::App &command, std::string &output, const std::string
 {
     command.add_option("-o,--output", output, description)
         ->check(CLI::Validator([](std::string &name) { return name.empty() ? "an empty name names no file" : ""; },
-                               "NAME"));
+                               ""));
 }
 
 void add_jobs_option(CLI::App &command, unsigned &jobs, unsigned most)
