@@ -12,12 +12,12 @@ void add_output_option(CLI::App &command, std::string &output, const std::string
                                ""));
 }
 
-void add_jobs_option(CLI::App &command, unsigned &jobs, unsigned most)
+void add_jobs_option(CLI::App &command, unsigned &jobs)
 {
-    jobs = default_jobs(most);
+    jobs = default_jobs(FILE_JOBS_MAX);
     command
         .add_option("-j,--jobs", jobs,
-                    "threads to work on (default: the number of cores, at most " + std::to_string(most) + ")")
+                    "threads to work on (default: the number of cores, at most " + std::to_string(FILE_JOBS_MAX) + ")")
         ->check(CLI::Range(1u, 1024u));
 }
 

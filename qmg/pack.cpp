@@ -11,7 +11,6 @@
 #include "qmg/output_file.h"
 #include "qmg/output_plan.h"
 #include "qmg/picture.h"
-#include "qmg/work_pool.h"
 
 namespace qmg {
 
@@ -54,7 +53,7 @@ void add_pack_command(CLI::App &app, int &status)
     auto options = std::make_shared<PackOptions>();
     CLI::App *command = app.add_subcommand("pack", "Pack each .PIC into NAME.QMG beside it, as quimp does");
     command->add_option("FILE", options->files, "pictures (.PIC)")->required();
-    add_jobs_option(*command, options->jobs, FILE_JOBS_MAX);
+    add_jobs_option(*command, options->jobs);
     command->callback([options, &status] { status = pack(*options); });
 }
 

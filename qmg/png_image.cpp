@@ -59,10 +59,13 @@ bool encode_png(const IndexedImage &image, std::vector<uint8_t> &png_bytes, std:
         return false;
     }
     png_set_write_fn(png, &output, append_bytes, flush_nothing);
-    // Four colours in large runs pack well even at the fastest level, and
-    // little state is cleared for each of many small images.
+    // Four colours in large runs pack well even at the fastest level, and a
+    // small window finds the rows a scaled picture repeats: little state is
+    // made and cleared for each of many small images.
     png_set_compression_level(png, 1);
     png_set_compression_mem_level(png, 5);
+    png_set_compression_window_bits(png, 13);
+    png_set_compression_window_bits(png, 13);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
                  image.bit_depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -11,7 +11,6 @@
 #include "qmg/options.h"
 #include "qmg/output_plan.h"
 #include "qmg/picture.h"
-#include "qmg/work_pool.h"
 
 namespace qmg {
 
@@ -75,7 +74,7 @@ void add_unpack_command(CLI::App &app, int &status)
     command->add_option("FILE", options->files, "packed pictures (.QMG)")->required();
     add_output_option(*command, options->output, "the picture to write (one FILE only; default NAME.PIC)");
     command->add_flag("--force", options->force, "replace a file of the output's name");
-    add_jobs_option(*command, options->jobs, FILE_JOBS_MAX);
+    add_jobs_option(*command, options->jobs);
     command->callback([options, &status] {
         if (!options->output.empty() && options->files.size() > 1)
             throw CLI::ValidationError("--output", "names one picture, so it takes one FILE");

@@ -10,7 +10,6 @@
 #include "qmg/output_plan.h"
 #include "qmg/picture.h"
 #include "qmg/png_image.h"
-#include "qmg/work_pool.h"
 
 namespace qmg {
 
@@ -30,9 +29,6 @@ constexpr int ASPECT_HEIGHT = 240;
 // Four colours: two bits a pixel, as in CGA memory.
 constexpr int PIXEL_BITS = 2;
 constexpr int PIXELS_A_BYTE = 8 / PIXEL_BITS;
-// Encoding a PNG takes longer than creating its file: more threads are kept
-// busy before the folder's lock holds them up.
-constexpr unsigned PNG_JOBS_MAX = 8;
 
 IndexedImage picture_image(const Picture &picture, int scale, bool aspect)
 {
@@ -99,7 +95,7 @@ void add_view_command(CLI::App &app, int &status)
         ->check(CLI::Range(1, 16));
     command->add_flag("--aspect", options->aspect, "make pixels 1.2 times as tall as wide, as on a 4:3 screen");
     command->add_flag("--force", options->force, "replace an existing file of the output's name that is not a PNG");
-    add_jobs_option(*command, options->jobs, PNG_JOBS_MAX);
+    add_jobs_option(*command, options->jobs);
     command->callback([options, &status] {
         if (!options->output.empty() && options->files.size() > 1)
             throw CLI::ValidationError("--output", "names one PNG, so it takes one FILE");
