@@ -190,7 +190,10 @@ studioTest('grid: the grid ranks the 96 as the engine does, and a cell chosen is
 studioTest('pictures: a .PIC and a .QMG opened show qmg view\'s pixels', async () => {
   const page = await openPage();
   qmgFiles('photo.png', ['--dither', 'bayer'], 'shown');
-  for (const [picture, offered] of [['shown.PIC', 'download-qmg'], ['shown.QMG', 'download-pic']]) {
+  // Without its extension a packed picture is known by its bytes, as qmg knows it.
+  fs.copyFileSync(file('shown.QMG'), file('shown-packed'));
+  for (const [picture, offered] of [['shown.PIC', 'download-qmg'], ['shown.QMG', 'download-pic'],
+    ['shown-packed', 'download-pic']]) {
     await choose(page, picture);
     assert.match(await page.textContent('#status'), /ok/);
     assert.deepEqual(await canvasPixels(page), await viewPixels(page, file(picture)));

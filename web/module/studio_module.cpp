@@ -193,7 +193,13 @@ val picture_buffer(double size)
 val open_picture(const std::string &name, double size)
 {
     qmg::FileBytes file{opened, uint64_t(size)};
-    bool is_picture = qmg::file_kind(name, file) == qmg::FileKind::picture;
+    qmg::FileKind kind = qmg::file_kind(name, file);
+    if (kind == qmg::FileKind::neither) {
+        val result = failure("neither a picture nor a packed picture");
+        result.set("neither", true);
+        return result;
+    }
+    bool is_picture = kind == qmg::FileKind::picture;
     std::optional<qmg::Fault> fault = is_picture ? qmg::check_picture_file(file) : qmg::check_packed(file);
     qmg::Picture picture;
     if (!fault) fault = is_picture ? qmg::decode_picture_file(file, picture) : qmg::decode_packed(file, picture);

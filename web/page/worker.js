@@ -145,10 +145,6 @@ function isImage(bytes, name) {
   return size !== null || /\.(png|jpe?g)$/i.test(name);
 }
 
-function isPicture(bytes, name) {
-  return /\.(pic|qmg)$/i.test(name) || bytes[0] === 0xfd;
-}
-
 async function answer(request) {
   const module = await engine;
   switch (request.type) {
@@ -158,8 +154,9 @@ async function answer(request) {
       const bytes = new Uint8Array(await request.file.arrayBuffer());
       if (isImage(bytes, request.file.name))
         return { kind: 'image', ...(await openImage(module, request.file, bytes)) };
-      if (isPicture(bytes, request.file.name)) return openPicture(module, request.file, bytes);
-      return { error: 'not a PNG or JPEG image, nor a .PIC or .QMG picture' };
+      // The engine tells a picture from a packed picture, by name or by bytes, as qmg does.
+      const picture = openPicture(module, request.file, bytes);
+      return picture.neither ? { error: 'not a PNG or JPEG image, nor a .PIC or .QMG picture' } : picture;
     }
     case 'preview':
       return preview();
