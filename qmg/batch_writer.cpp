@@ -47,7 +47,11 @@ int write_batched(const OutputPlan &plan, const std::string &command, const std:
             if (at != SIZE_MAX && committed.results[at] != host::ReplaceResult::replaced)
                 failures[i] = outputs[i] + ": " +
                               replace_failure(committed.results[at], outputs[i], committed.folder_errors[at]);
-            progress.done(failures[i].empty() ? failures[i] : command + ": " + inputs[i] + ": " + failures[i]);
+            std::string message = failures[i].empty() ? failures[i] : command + ": " + inputs[i] + ": " + failures[i];
+            if (at != SIZE_MAX && committed.results[at] == host::ReplaceResult::folder_not_flushed)
+                progress.done_unflushed(message);
+            else
+                progress.done(message);
         }
     };
     // While one batch is flushed and moved into place, the next is made.
@@ -85,7 +89,7 @@ int write_batched(const OutputPlan &plan, const std::string &command, const std:
     if (committing)
         report(*committing, committed.get());
     progress.finish();
-    return progress.failed() ? EXIT_FAILED : EXIT_OK;
+    return progress.all_well() ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace qmg

@@ -38,10 +38,12 @@ std::string with_extension(const std::string &path, const char *extension)
     return (dot ? path.substr(0, std::size_t(dot - name.data())) : path) + extension;
 }
 
-// Empty when `image` became `output` (and its packed file), else why not.
+// Empty when `image` became `output` (and its packed file), else why not;
+// `in_place` tells whether every file is there, even if a folder was not flushed.
 std::string import_one(const std::string &image, const std::string &output, bool packed,
-                       const ImportOptions &options, std::string &chosen)
+                       const ImportOptions &options, std::string &chosen, bool &in_place)
 {
+    in_place = false;
     ImportedPicture picture;
     try {
         picture = import_image(image, options);
@@ -51,7 +53,6 @@ std::string import_one(const std::string &image, const std::string &output, bool
         return "not enough memory";
     }
     std::string error, failure;
-    bool in_place = false;
     if (!write_output_file(output, picture.file, error, &in_place)) {
         // A picture in place whose folder was not flushed still gets its packed file.
         if (!in_place) return output + ": " + error;
@@ -63,8 +64,11 @@ std::string import_one(const std::string &image, const std::string &output, bool
         std::vector<uint8_t> bytes(PACKED_FILE_MAX);
         bytes.resize(pack_picture(picture.file.data(), bytes.data()));
         std::string name = packed_name(output);
-        if (!write_output_file(name, bytes, error))
+        bool packed_in_place = false;
+        if (!write_output_file(name, bytes, error, &packed_in_place)) {
+            in_place = in_place && packed_in_place;
             return (failure.empty() ? "" : failure + "; ") + name + ": " + error;
+        }
         chosen += " and " + name;
     }
     return failure;
@@ -114,16 +118,19 @@ int run(const ImportCommand &command)
     Progress progress(images.size(), "imported");
     run_tasks(images.size(), jobs, [&](std::size_t i) {
         std::string chosen;
+        bool in_place = false;
         std::string failure = plan.refused[i].empty()
-                                  ? import_one(images[i], outputs[i], command.packed, options, chosen)
+                                  ? import_one(images[i], outputs[i], command.packed, options, chosen, in_place)
                                   : plan.refused[i];
         if (failure.empty())
             progress.done("", images[i] + ": " + chosen);
+        else if (in_place)
+            progress.done_unflushed("qmg import: " + images[i] + ": " + failure);
         else
             progress.done("qmg import: " + images[i] + ": " + failure);
     });
     progress.finish();
-    return progress.failed() ? EXIT_FAILED : EXIT_OK;
+    return progress.all_well() ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace

@@ -77,19 +77,31 @@ double Progress::seconds(Clock::time_point at) const
 void Progress::done(const std::string &failure, const std::string &report)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure.empty())
+        ++failed_;
+    finish_one(failure, report);
+}
+
+void Progress::done_unflushed(const std::string &warning)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++unflushed_;
+    finish_one(warning, std::string());
+}
+
+void Progress::finish_one(const std::string &message, const std::string &report)
+{
     ++finished_;
     time_left_.advance(seconds(Clock::now()), finished_);
     // The last file shows the bar full; others wait for the clock.
-    if (failure.empty() && report.empty()) {
+    if (message.empty() && report.empty()) {
         if (finished_ == total_)
             draw();
         return;
     }
     take_bar_away();
-    if (!failure.empty()) {
-        ++failed_;
-        std::fprintf(stream_, "%s\n", failure.c_str());
-    }
+    if (!message.empty())
+        std::fprintf(stream_, "%s\n", message.c_str());
     if (!report.empty()) {
         std::cout << report << "\n";
         // Before the bar comes back on the same terminal.
@@ -127,9 +139,12 @@ void Progress::draw()
 
 std::string Progress::summary() const
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "%s %zu of %zu files, %zu failed, in %.1f s", verb_.c_str(),
-                  finished_ - failed_, total_, failed_, seconds(Clock::now()));
+    char unflushed[64] = "";
+    if (unflushed_ > 0)
+        std::snprintf(unflushed, sizeof unflushed, " (%zu in a folder not flushed to disk)", unflushed_);
+    char text[192];
+    std::snprintf(text, sizeof text, "%s %zu of %zu files%s, %zu failed, in %.1f s", verb_.c_str(),
+                  finished_ - failed_, total_, unflushed, failed_, seconds(Clock::now()));
     return text;
 }
 

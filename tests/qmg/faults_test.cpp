@@ -245,6 +245,10 @@ TEST_P(FolderFlush, IsReportedWithTheFileInPlace) {
         EXPECT_EQ(run.stderr_text.find("qmg"), std::string::npos) << run.stderr_text;
     else
         EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << run.stderr_text;
+    // A file in place is done, not failed, though the status is 1.
+    if (c.message.find("could not be flushed") != std::string::npos)
+        EXPECT_NE(run.stderr_text.find(" 1 of 1 files (1 in a folder not flushed to disk), 0 failed"), std::string::npos)
+            << run.stderr_text;
     std::set<std::string> after = before;
     for (const std::string &name : c.written) after.insert(name);
     EXPECT_EQ(names_in(scratch), after);
