@@ -214,8 +214,8 @@ bool bench_image(const std::string &qmg, const std::string &work, const std::str
     const std::string picture_path = work + "/" + name + ".PIC";
     qmg::Picture picture;
     std::string error;
-    if (!run_range({qmg, "import", image, "--dither", "floyd", "-o", picture_path}, row.floyd_import) ||
-        !run_range({qmg, "import", image, "--dither", "best", "-o", picture_path}, row.best_import) ||
+    if (!run_range({qmg, "import", image, "--dither", "floyd", "--force", "-o", picture_path}, row.floyd_import) ||
+        !run_range({qmg, "import", image, "--dither", "best", "--force", "-o", picture_path}, row.best_import) ||
         !qmg::load_picture(picture_path, picture, error)) {
         std::fprintf(stderr, "%s: qmg import failed %s\n", image.c_str(), error.c_str());
         return false;
