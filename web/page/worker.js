@@ -135,8 +135,10 @@ async function preview() {
   return { preview };
 }
 
+// The engine's buffer holds as many of the first bytes as it reads of any file.
 function openPicture(module, file, bytes) {
-  module.pictureBuffer(bytes.length).set(bytes.subarray(0, 65536));
+  const buffer = module.pictureBuffer(bytes.length);
+  buffer.set(bytes.subarray(0, buffer.length));
   return module.openPicture(file.name, bytes.length);
 }
 
