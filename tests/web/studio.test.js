@@ -149,6 +149,8 @@ studioTest('jpeg: a JPEG gives a sound picture, turned as its EXIF orientation s
 studioTest('address: the options in the address set the controls, and the controls the address', async () => {
   const page = await openPage('#palette=3&background=0&dither=bayer&fit=fill');
   assert.equal(await page.inputValue('#palette'), '3');
+  // The palettes are named by the engine's colours.
+  assert.equal(await page.textContent('#palette option[value="3"]'), '3: light cyan, light magenta, white');
   assert.equal(await page.inputValue('#background'), '0');
   assert.equal(await page.inputValue('#dither'), 'bayer');
   assert.ok(await page.isChecked('input[name=fit][value=fill]'));

@@ -75,6 +75,20 @@ val dithers()
     return names;
 }
 
+// Colours 1 to 3 of each palette number, as CGA colour numbers, for the page to name.
+val palettes()
+{
+    val list = val::array();
+    for (int palette = 0; palette < qmg::PALETTE_COUNT; ++palette) {
+        std::array<int, 4> indexes = qmg::picture_colour_indexes(uint8_t(palette), 0);
+        val colours = val::array();
+        for (int i = 1; i < qmg::PICTURE_COLOURS; ++i)
+            colours.call<void>("push", indexes[i]);
+        list.call<void>("push", colours);
+    }
+    return list;
+}
+
 std::string image_size_fault(double width, double height)
 {
     try {
@@ -227,6 +241,7 @@ val open_picture(const std::string &name, double size)
 EMSCRIPTEN_BINDINGS(studio)
 {
     emscripten::function("dithers", &dithers);
+    emscripten::function("palettes", &palettes);
     emscripten::function("imageSizeFault", &image_size_fault);
     emscripten::function("imageBuffer", &image_buffer);
     emscripten::function("render", &render);

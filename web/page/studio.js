@@ -4,8 +4,6 @@
 
 const COLOUR_NAMES = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'brown', 'light grey', 'dark grey',
   'light blue', 'light green', 'light cyan', 'light red', 'light magenta', 'yellow', 'white'];
-const PALETTE_NAMES = ['cyan, magenta, light grey', 'green, red, brown', 'cyan, red, light grey',
-  'light cyan, light magenta, white', 'light green, light red, yellow', 'light cyan, light red, white'];
 const AUTO = -1;
 
 const $ = (id) => document.getElementById(id);
@@ -22,8 +20,8 @@ function option(select, value, text) {
   o.textContent = text;
   select.append(o);
 }
+// The palettes and dithers are the engine's, given once the worker has it.
 option(ui.palette, 'auto', 'auto');
-PALETTE_NAMES.forEach((name, i) => option(ui.palette, i, `${i}: ${name}`));
 option(ui.background, 'auto', 'auto');
 COLOUR_NAMES.forEach((name, i) => option(ui.background, i, `${i}: ${name}`));
 
@@ -309,7 +307,9 @@ document.addEventListener('drop', (event) => {
 });
 
 setBusy(true);
-ask({ type: 'dithers' }).then((result) => {
+ask({ type: 'choices' }).then((result) => {
+  result.palettes.forEach((colours, i) =>
+    option(ui.palette, i, `${i}: ${colours.map((colour) => COLOUR_NAMES[colour]).join(', ')}`));
   for (const name of result.dithers) option(ui.dither, name, name);
   fromAddress();
   toAddress();

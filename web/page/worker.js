@@ -150,8 +150,8 @@ function isImage(bytes, name) {
 async function answer(request) {
   const module = await engine;
   switch (request.type) {
-    case 'dithers':
-      return { dithers: module.dithers() };
+    case 'choices':
+      return { dithers: module.dithers(), palettes: module.palettes() };
     case 'open': {
       const bytes = new Uint8Array(await request.file.arrayBuffer());
       if (isImage(bytes, request.file.name))
