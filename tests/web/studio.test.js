@@ -169,7 +169,9 @@ studioTest('grid: the grid ranks the 96 as the engine does, and a cell chosen is
   await choose(page, 'photo.png');
   const cells = await page.$$eval('#grid button', (buttons) =>
     buttons.map((b) => `${b.dataset.palette} ${b.dataset.background}`));
-  const engine = execFileSync(FIXTURES, ['rank', file('photo.png'), 'floyd', 'fit']).toString().trim().split('\n');
+  // Ranked for the dither the page has chosen (the default, best), as auto ranked them.
+  const dither = await page.inputValue('#dither');
+  const engine = execFileSync(FIXTURES, ['rank', file('photo.png'), dither, 'fit']).toString().trim().split('\n');
   assert.equal(cells.length, 96);
   assert.deepEqual(cells, engine);
   // Auto's choice is the first, and marked.
