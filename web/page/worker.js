@@ -86,8 +86,8 @@ function readThroughWebgl(bitmap, into) {
   return false;
 }
 
-async function openImage(module, file, bytes) {
-  const size = headerSize(bytes);
+// `size`: headerSize's, when the header gave one.
+async function openImage(module, file, bytes, size) {
   if (size) {
     const fault = module.imageSizeFault(size.width, size.height);
     if (fault) return { error: fault };
@@ -142,11 +142,6 @@ function openPicture(module, file, bytes) {
   return module.openPicture(file.name, bytes.length);
 }
 
-function isImage(bytes, name) {
-  const size = headerSize(bytes);
-  return size !== null || /\.(png|jpe?g)$/i.test(name);
-}
-
 async function answer(request) {
   const module = await engine;
   switch (request.type) {
@@ -154,8 +149,10 @@ async function answer(request) {
       return { dithers: module.dithers(), palettes: module.palettes() };
     case 'open': {
       const bytes = new Uint8Array(await request.file.arrayBuffer());
-      if (isImage(bytes, request.file.name))
-        return { kind: 'image', ...(await openImage(module, request.file, bytes)) };
+      // An image by the size in its header or, where that gives none, by its name.
+      const size = headerSize(bytes);
+      if (size || /\.(png|jpe?g)$/i.test(request.file.name))
+        return { kind: 'image', ...(await openImage(module, request.file, bytes, size)) };
       // The engine tells a picture from a packed picture, by name or by bytes, as qmg does.
       const picture = openPicture(module, request.file, bytes);
       return picture.neither ? { error: 'not a PNG or JPEG image, nor a .PIC or .QMG picture' } : picture;
