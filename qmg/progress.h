@@ -32,7 +32,6 @@ public:
     // ("packed 9 of 10 files (2 in a folder not flushed to disk), 1 failed, ..." when so).
     void finish();
 
-    std::size_t failed() const { return failed_; }
     // No file failed and every folder was flushed.
     bool all_well() const { return failed_ == 0 && unflushed_ == 0; }
 
