@@ -108,10 +108,9 @@ int run(const ImportCommand &command)
     // NAME.PIC may be a picture drawn by hand; NAME.QMG is replaced as quimp replaces it.
     OutputPlan plan = plan_outputs(command.images, names, "picture", Replaces::nothing, command.force);
     const std::vector<std::string> &images = plan.inputs, &outputs = plan.outputs;
-    InputFiles read(images);
     for (std::size_t i = 0; i < images.size(); ++i)
         if (plan.refused[i].empty() && command.packed)
-            plan.refused[i] = output_refusal(images[i], packed_name(outputs[i]), read, Replaces::any_file, false);
+            plan.refused[i] = output_refusal(images[i], packed_name(outputs[i]), plan.read, Replaces::any_file, false);
     const unsigned jobs = command.jobs ? command.jobs : default_jobs();
     options.threads = images.size() == 1 ? int(jobs) : 1;
     options.run = run_tasks;

@@ -89,8 +89,8 @@ std::string output_refusal(const std::string &input, const std::string &output, 
 OutputPlan plan_outputs(const std::vector<std::string> &inputs, const std::vector<std::string> &outputs,
                         const std::string &what, Replaces replaces, bool force)
 {
-    InputFiles read(inputs);
     OutputPlan plan;
+    plan.read = InputFiles(inputs);
     std::map<std::string, std::size_t> first_of_output;  // entry key: index in plan
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         auto [at, added] = first_of_output.emplace(entry_key(outputs[i]), plan.inputs.size());
@@ -98,7 +98,7 @@ OutputPlan plan_outputs(const std::vector<std::string> &inputs, const std::vecto
             continue;
         plan.inputs.push_back(inputs[i]);
         plan.outputs.push_back(outputs[i]);
-        plan.refused.push_back(added ? output_refusal(inputs[i], outputs[i], read, replaces, force)
+        plan.refused.push_back(added ? output_refusal(inputs[i], outputs[i], plan.read, replaces, force)
                                      : outputs[i] + " is already the " + what + " of " + plan.inputs[at->second]);
     }
     return plan;

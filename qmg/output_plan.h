@@ -21,6 +21,7 @@ enum class Replaces {
 // The files a command reads, known by device and inode however they are named.
 class InputFiles {
   public:
+    InputFiles() = default;
     explicit InputFiles(const std::vector<std::string> &paths);
     // The input that `path` is (hard links and other spellings too), or empty.
     std::string find(const std::string &path) const;
@@ -38,6 +39,7 @@ std::string output_refusal(const std::string &input, const std::string &output, 
 // inputs[i] each to write outputs[i], and why each may not (refused[i] empty: it may).
 struct OutputPlan {
     std::vector<std::string> inputs, outputs, refused;
+    InputFiles read;  // the inputs, for the refusal of a further output
 };
 
 // Drops an input named again for the same output (cat.PIC cat.PIC is done
