@@ -74,10 +74,8 @@ std::string output_refusal(const std::string &input, const std::string &output, 
                            Replaces replaces, bool force)
 {
     std::string read = inputs.find(output);
-    if (!read.empty()) {
-        bool itself = !inputs.find(input).empty() && inputs.find(input) == read;
-        return output + " would replace the input " + (itself ? "itself" : read);
-    }
+    if (!read.empty())
+        return output + " would replace the input " + (inputs.find(input) == read ? "itself" : read);
     struct stat info {};
     if (force || replaces == Replaces::any_file || lstat(output.c_str(), &info) != 0)
         return std::string();
