@@ -33,8 +33,7 @@ std::string cannot_create_reason(const std::string &target)
     } else if (errno != ENOENT) {
         return std::strerror(errno);
     }
-    std::size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string folder = folder_of(target);
     if (stat(folder.c_str(), &info) != 0)
         return "its folder " + folder + ": " + std::strerror(errno);
     if (!S_ISDIR(info.st_mode))
@@ -73,6 +72,12 @@ std::string packed_name(const std::string &path)
     name.resize(path.size() + OUTPUT_EXTENSION_LENGTH + 1, '\0');
     make_output_name(name.data(), PATH_SEPARATORS);
     return name.data();
+}
+
+std::string folder_of(const std::string &path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace qmg

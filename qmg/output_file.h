@@ -24,4 +24,7 @@ bool write_output_file(const std::string &path, const std::vector<uint8_t> &byte
 // The name quimp writes for the picture `path`: its extension made .QMG.
 std::string packed_name(const std::string &path);
 
+// The folder that holds `path`: "." for a bare name, "/" for one at the root.
+std::string folder_of(const std::string &path);
+
 }  // namespace qmg

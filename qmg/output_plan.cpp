@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "qmg/output_file.h"
+
 namespace qmg {
 
 namespace {
@@ -32,10 +34,9 @@ bool is_png(const std::string &path)
 std::string entry_key(const std::string &path)
 {
     std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     struct stat info {};
-    if (name.empty() || name == "." || name == ".." || stat(folder.c_str(), &info) != 0)
+    if (name.empty() || name == "." || name == ".." || stat(folder_of(path).c_str(), &info) != 0)
         return "?" + path;
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + name;
 }
