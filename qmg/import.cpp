@@ -64,11 +64,9 @@ std::string import_one(const std::string &image, const std::string &output, bool
         std::vector<uint8_t> bytes(PACKED_FILE_MAX);
         bytes.resize(pack_picture(picture.file.data(), bytes.data()));
         std::string name = packed_name(output);
-        bool packed_in_place = false;
-        if (!write_output_file(name, bytes, error, &packed_in_place)) {
-            in_place = in_place && packed_in_place;
+        // The picture is in place by now: whether all is, the packed file tells.
+        if (!write_output_file(name, bytes, error, &in_place))
             return (failure.empty() ? "" : failure + "; ") + name + ": " + error;
-        }
         chosen += " and " + name;
     }
     return failure;
