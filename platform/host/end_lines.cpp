@@ -19,6 +19,10 @@ bool warned = false;
 
 void note_failure(std::string line) { failure = std::move(line); }
 
+void note_failure(std::string_view what, std::string_view name, std::string_view reason) {
+    note_failure(std::string(what) + " " + quoted_name(name) + ": " + std::string(reason));
+}
+
 void note_end_line(std::string line) { end_lines.push_back(std::move(line)); }
 
 void note_warning(std::string line) {

@@ -1,7 +1,7 @@
 // Lines for standard error that wait until the screen is given back: written
 // earlier they would stand inside the last screen, or be drawn over.
 //
-//   host::note_failure("cannot open " + host::quoted_name(path) + ": " + std::strerror(errno));
+//   host::note_failure("cannot open", path, std::strerror(errno));
 //   host::note_end_line("...");        // written whatever the outcome
 //   host::write_end_lines(failed);     // by main, once the terminal is given back
 #pragma once
@@ -14,6 +14,8 @@ namespace host {
 // Why the run fails, as the platform met it: the failure and its reason. A
 // later note replaces an earlier one; written only when the run fails.
 void note_failure(std::string line);
+// The failure as "WHAT 'NAME': REASON", NAME as quoted_name shows it.
+void note_failure(std::string_view what, std::string_view name, std::string_view reason);
 // A line for the end of the run whatever its outcome, after any noted before.
 void note_end_line(std::string line);
 // A line for the end of a run whose work is done but not all well (a file

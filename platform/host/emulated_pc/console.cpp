@@ -167,16 +167,16 @@ int16_t console_read_line(char *buffer, int16_t size) {
         std::string text = read_stream_line();
         valid = cp437_from_utf8(text, &line);
         if (!valid) {
-            note_failure("cannot open " + quoted_name(cp437_to_utf8(line)) + ": " +
-                         (text.find('\0') != std::string::npos
-                              ? "the name holds a zero byte"
-                              : "the name holds bytes that are not UTF-8 or a character code page 437 lacks"));
+            note_failure("cannot open", cp437_to_utf8(line),
+                         text.find('\0') != std::string::npos
+                             ? "the name holds a zero byte"
+                             : "the name holds bytes that are not UTF-8 or a character code page 437 lacks");
         }
     }
     if (size <= 0) return line.empty() ? int16_t(0) : int16_t(CONSOLE_LINE_TOO_LONG);
     std::size_t room = std::size_t(size - 1);
     if (valid && line.size() > room)
-        note_failure("cannot open " + quoted_name(cp437_to_utf8(line)) + ": " + std::strerror(ENAMETOOLONG));
+        note_failure("cannot open", cp437_to_utf8(line), std::strerror(ENAMETOOLONG));
     std::size_t kept = line.size() < room ? line.size() : room;
     line.copy(buffer, kept);
     buffer[kept] = '\0';

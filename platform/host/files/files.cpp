@@ -24,10 +24,6 @@ std::string host_name(const char *name) { return host::cp437_to_utf8(name); }
 // The name each open file was opened by, for the line that tells a failure.
 std::map<int16_t, std::string> open_names;
 
-void note(const char *failure, const std::string &path, const std::string &reason) {
-    host::note_failure(std::string(failure) + " " + host::quoted_name(path) + ": " + reason);
-}
-
 // Why `path` is no file to read (`replacing`: to replace) when no call failed to say why.
 std::string kind_reason(const std::string &path, bool replacing) {
     struct stat st {};
@@ -40,7 +36,7 @@ std::string kind_reason(const std::string &path, bool replacing) {
 }
 
 int16_t cannot_open(const std::string &path, int error) {
-    note("cannot open", path, error != 0 ? std::strerror(error) : kind_reason(path, false));
+    host::note_failure("cannot open", path, error != 0 ? std::strerror(error) : kind_reason(path, false));
     return FILE_CANNOT_OPEN;
 }
 
@@ -96,9 +92,10 @@ uint16_t file_read(int16_t file, void *buffer, uint16_t count) {
         got = uint16_t(got + n);
     }
     if (got < count) {
-        note("cannot read", open_names[file],
-             error != 0 ? std::strerror(error)
-                        : "it ends after " + std::to_string(got) + " bytes, " + std::to_string(count) + " needed");
+        host::note_failure("cannot read", open_names[file],
+                           error != 0 ? std::strerror(error)
+                                      : "it ends after " + std::to_string(got) + " bytes, " + std::to_string(count) +
+                                            " needed");
     }
     return got;
 }
@@ -126,11 +123,11 @@ int16_t file_replace(const char *name, const void *bytes, uint16_t length) {
                            std::strerror(folder_error));
         return FILE_OK;
     case host::ReplaceResult::cannot_create:
-        note("cannot create", path, error != 0 ? std::strerror(error) : kind_reason(path, true));
+        host::note_failure("cannot create", path, error != 0 ? std::strerror(error) : kind_reason(path, true));
         return FILE_CANNOT_OPEN;
     case host::ReplaceResult::write_failed:
         break;
     }
-    note("cannot write", path, error != 0 ? std::strerror(error) : "not every byte reached the disk");
+    host::note_failure("cannot write", path, error != 0 ? std::strerror(error) : "not every byte reached the disk");
     return FILE_WRITE_FAILED;
 }
