@@ -289,7 +289,8 @@ std::vector<ReplaceResult> ReplaceBatch::commit(std::vector<int> *folder_errors)
     // files are renamed.
     struct Folder {
         std::string path;
-        bool flushed;
+        bool flushed;   // its file system, before the renames
+        int error = 0;  // of its own flush after them
     };
     std::vector<Folder> folders;
     std::vector<std::size_t> folder_of_entry(entries_.size(), SIZE_MAX);
@@ -321,15 +322,15 @@ std::vector<ReplaceResult> ReplaceBatch::commit(std::vector<int> *folder_errors)
         temporary_files::release(entry.slot);
         entry.slot = -1;
     }
-    std::vector<int> errors(folders.size());
-    for (std::size_t f = 0; f < folders.size(); ++f) errors[f] = flush_directory(folders[f].path.c_str());
+    for (Folder &folder : folders) folder.error = flush_directory(folder.path.c_str());
     std::vector<ReplaceResult> results;
     if (folder_errors) folder_errors->assign(entries_.size(), 0);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         ReplaceResult result = entries_[i]->result;
-        if (folder_of_entry[i] != SIZE_MAX && errors[folder_of_entry[i]] != 0) {
+        int error = folder_of_entry[i] != SIZE_MAX ? folders[folder_of_entry[i]].error : 0;
+        if (error != 0) {
             result = ReplaceResult::folder_not_flushed;
-            if (folder_errors) (*folder_errors)[i] = errors[folder_of_entry[i]];
+            if (folder_errors) (*folder_errors)[i] = error;
         }
         results.push_back(result);
     }
