@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/notice_screen.h"
 #include "harness/pty_session.h"
 
 namespace {
@@ -54,29 +55,6 @@ struct QuimpRun {
         session = std::make_unique<e2e::PtySession>(options);
     }
 };
-
-std::string repeat(const std::string &s, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += s;
-    return out;
-}
-
-// Rows 15 to 20, columns 15 to 62, as they must show while the notice waits.
-std::vector<std::string> notice_rows(const std::string &row16) {
-    auto inside = [](const std::string &text, int column) {
-        std::string row(46, ' ');
-        row.replace(size_t(column - 16), text.size(), text);
-        return "│" + row + "│";
-    };
-    return {
-        "╒" + repeat("═", 46) + "╕",
-        inside(row16, 16),
-        inside("Please correct and try again.", 25),
-        inside("", 16),
-        inside("PRESS THE SPACE BAR TO CONTINUE", 24),
-        "╘" + repeat("═", 46) + "╛",
-    };
-}
 
 std::string shown(const e2e::VtermScreen &screen, int row) {
     std::string text;

@@ -10,6 +10,7 @@
 #include "harness/pty_session.h"
 #include "common/pictures.h"
 #include "common/scratch_dir.h"
+#include "common/notice_screen.h"
 #include "common/success_screen.h"
 
 namespace {
@@ -17,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Scratch = ScratchDir;
-
-std::string repeat(const std::string &text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
 
 // Whether the terminal shows `rows` one below the other, each a whole row.
 bool shows_rows(const e2e::VtermScreen &screen, const std::vector<std::string> &rows) {
@@ -40,17 +35,10 @@ bool shows_rows(const e2e::VtermScreen &screen, const std::vector<std::string> &
 TEST(PlainTerminalE2E, NoEscapeSequenceEachLineInItsPlaceAndTheRunCompletes) {
     const std::vector<std::string> success = success_screen_rows("cat.pic");
     const std::vector<std::string> dialogue(success.begin() + 3, success.begin() + 19);
-    const std::string indent(15, ' ');
-    // A row of the notice's frame: the text `from` the interior's first column.
-    auto inside = [&](std::size_t from, const std::string &text) {
-        std::string interior(46, ' ');
-        interior.replace(from, text.size(), text);
-        return indent + "│" + interior + "│";
-    };
-    const std::vector<std::string> notice = {
-        indent + "╒" + repeat("═", 46) + "╕", inside(7, "FATAL ERROR opening file DOG.PIC"),
-        inside(9, "Please correct and try again."), inside(0, ""),
-        inside(8, "PRESS THE SPACE BAR TO CONTINUE"), indent + "╘" + repeat("═", 46) + "╛"};
+    // The notice's rows from the first column: 15 blanks to its frame.
+    std::vector<std::string> notice;
+    for (const std::string &row : notice_rows(std::string(7, ' ') + "FATAL ERROR opening file DOG.PIC"))
+        notice.push_back(std::string(15, ' ') + row);
     struct Row {
         const char *what;
         std::string term;  // empty: TERM unset
