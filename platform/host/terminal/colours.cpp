@@ -81,7 +81,6 @@ std::string rgb_parameters(const char *prefix, const Rgb &c) {
 
 }  // namespace
 
-
 int palette256_index(int cga_index) {
     const Rgb &c = cga_colour(cga_index);
     int r = nearest_level(c.red), g = nearest_level(c.green), b = nearest_level(c.blue);
