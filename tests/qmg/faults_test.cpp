@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -78,17 +79,23 @@ pid_t start_qmg(const ScratchDir &scratch, const std::vector<std::string> &args)
 // `watch` watches. False if qmg ended first or nothing came for a long while.
 bool wait_for_temporary_files(int watch, pid_t pid, int count) {
     alignas(inotify_event) char buffer[64 * 1024];
+    auto quiet_until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (count > 0) {
+        // Asked before reading: every file qmg made before it ended is in the queue by then.
+        siginfo_t ended{};
+        bool gone = waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid;
         pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 20000) != 1) return false;
+        if (poll(&ready, 1, gone ? 0 : 100) != 1) {
+            if (gone || std::chrono::steady_clock::now() > quiet_until) return false;
+            continue;
+        }
         ssize_t got = read(watch, buffer, sizeof buffer);
         for (char *at = buffer; got > 0 && at < buffer + got;) {
             auto *event = reinterpret_cast<inotify_event *>(at);
             if (event->len > 0 && is_temporary(event->name)) --count;
             at += sizeof(inotify_event) + event->len;
         }
-        siginfo_t ended{};
-        if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) return false;
+        quiet_until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     }
     return true;
 }
